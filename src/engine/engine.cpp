@@ -1,0 +1,346 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+
+#include "engine/engine_internal.h"
+#include "engine/fresh_run.h"
+#include "engine/log.h"
+#include "engine/time.h"
+
+namespace eng {
+namespace {
+
+Engine* g_current = nullptr;
+
+struct SystemEntry {
+  std::type_index type;
+  Engine::SystemFactory factory;
+  int order;
+};
+std::vector<SystemEntry>& SystemFactories() {
+  static std::vector<SystemEntry> f;
+  return f;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Engine
+
+void Engine::RegisterSystem(std::type_index type, SystemFactory factory, int order) {
+  auto& f = SystemFactories();
+  for (auto& e : f)
+    if (e.type == type) return;
+  f.push_back({type, std::move(factory), order});
+  std::stable_sort(f.begin(), f.end(),
+                   [](const SystemEntry& a, const SystemEntry& b) { return a.order < b.order; });
+}
+
+Engine::Engine(EngineOptions options) : options_(std::move(options)) {
+  if (g_current) Log::Error("[Engine] a second engine was created while one is running");
+  g_current = this;
+  FreshRun::ResetAll();
+  in_ = std::make_unique<Internals>();
+  prefs_ = std::make_unique<PrefsStore>(options_.prefsBackend ? std::move(options_.prefsBackend)
+                                                               : MakeMemoryPrefsBackend());
+  PlayerPrefs::Install(prefs_.get());
+  auto persistent = std::make_unique<Scene>(-1, "DontDestroyOnLoad");
+  persistent->loaded_ = true;
+  in_->scenes.push_back(std::move(persistent));
+  for (auto& e : SystemFactories()) {
+    auto sys = e.factory(*this);
+    systemOrder_.push_back(sys.get());
+    systems_[e.type] = std::move(sys);
+  }
+}
+
+Engine::~Engine() {
+  // Unload every scene, newest first, the persistent one last.
+  while (!in_->scenes.empty()) {
+    Scene& s = *in_->scenes.back();
+    Lifecycle::UnloadScene(s);
+    in_->scenes.pop_back();
+  }
+  in_->pending.clear();
+  in_->routines.clear();
+  systemOrder_.clear();
+  systems_.clear();
+  if (abandoned_) {
+    prefs_->Abandon();
+  } else {
+    prefs_->Flush();
+  }
+  PlayerPrefs::Install(nullptr);
+  prefs_.reset();
+  g_current = nullptr;
+}
+
+Engine* Engine::Current() { return g_current; }
+
+void Engine::Abandon() { abandoned_ = true; }
+
+void Engine::Step(float realDelta) {
+  auto t0 = std::chrono::steady_clock::now();
+  Internals& in = *in_;
+  if (realDelta < 0.0f) realDelta = 0.0f;
+  ++in.frameCount;
+  in.unscaledDeltaTime = realDelta;
+  in.unscaledTime += realDelta;
+  in.deltaTime = std::min(realDelta, options_.maximumDeltaTime) * in.timeScale;
+  in.time += in.deltaTime;
+
+  for (auto* s : systemOrder_) s->BeginFrame();
+
+  // Fixed steps on game time.
+  in.fixedAccumulator += in.deltaTime;
+  const float fdt = options_.fixedDeltaTime;
+  int steps = 0;
+  while (in.fixedAccumulator >= fdt - 1e-7 && steps < 8) {
+    in.fixedAccumulator -= fdt;
+    ++steps;
+    size_t n = in.live.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = in.live[i];
+      if (c && c->started_ && !c->destroyed()) c->FixedUpdate();
+    }
+    for (auto* s : systemOrder_) s->FixedStep(fdt);
+  }
+  if (steps == 8) in.fixedAccumulator = 0.0;  // a long stall: do not spiral
+
+  // Start every component that became live since the last frame, before its first Update.
+  while (!in.startQueue.empty()) {
+    auto q = std::move(in.startQueue);
+    in.startQueue.clear();
+    for (auto& r : q) {
+      Component* c = r.get();
+      if (!c || c->started_ || !c->live_) continue;
+      c->started_ = true;
+      c->Start();
+    }
+  }
+
+  {
+    size_t n = in.live.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = in.live[i];
+      if (c && c->started_ && !c->destroyed()) c->Update();
+    }
+  }
+
+  // Due invokes, in due order.
+  if (!in.invokes.empty()) {
+    for (int guard = 0; guard < 1000; ++guard) {
+      int best = -1;
+      for (size_t i = 0; i < in.invokes.size(); ++i) {
+        auto& iv = in.invokes[i];
+        if (iv.cancelled || iv.due > in.time) continue;
+        if (best < 0 || iv.due < in.invokes[best].due ||
+            (iv.due == in.invokes[best].due && iv.seq < in.invokes[best].seq))
+          best = static_cast<int>(i);
+      }
+      if (best < 0) break;
+      InvokeRec& iv = in.invokes[best];
+      std::function<void()> fn = iv.fn;
+      Component* owner = iv.owner;
+      std::string name = iv.name;
+      bool ownerAlive = !iv.alive.expired() && !owner->destroyed();
+      if (iv.rate >= 0.0f) {
+        iv.due += std::max(iv.rate, 1e-3f);
+      } else {
+        iv.cancelled = true;
+      }
+      if (!ownerAlive) {
+        in.invokes[best].cancelled = true;
+        continue;
+      }
+      if (fn) {
+        fn();
+      } else if (!owner->CallOp(name)) {
+        Log::Warn("[Engine] invoke of unknown operation '{}' on {}", name, owner->name());
+      }
+    }
+    std::erase_if(in.invokes, [](const InvokeRec& r) { return r.cancelled; });
+  }
+
+  for (auto* s : systemOrder_) s->AfterUpdate();
+
+  // Resume routines whose wait is over.
+  if (!in.routines.empty()) {
+    std::vector<RoutineId> ids;
+    ids.reserve(in.routines.size());
+    for (auto& [id, r] : in.routines) ids.push_back(id);
+    for (RoutineId id : ids) {
+      auto it = in.routines.find(id);
+      if (it == in.routines.end()) continue;
+      RoutineRec& r = *it->second;
+      auto& w = r.h.promise().wait;
+      bool later = in.frameCount > r.waitFrame;
+      bool ready = false;
+      switch (w.kind) {
+        case RoutineWait::Kind::None:
+        case RoutineWait::Kind::NextFrame:
+          ready = later;
+          break;
+        case RoutineWait::Kind::GameUntil:
+          ready = later && in.time >= w.until - 1e-9;
+          break;
+        case RoutineWait::Kind::RealUntil:
+          ready = later && in.unscaledTime >= w.until - 1e-9;
+          break;
+        case RoutineWait::Kind::Predicate:
+          ready = later && (!w.predicate || w.predicate());
+          break;
+        case RoutineWait::Kind::Async:
+          ready = !w.async || w.async->isDone;
+          break;
+        case RoutineWait::Kind::Child:
+          ready = in.routines.find(w.child) == in.routines.end();
+          break;
+        case RoutineWait::Kind::EndOfFrame:
+          break;
+      }
+      if (ready) Lifecycle::ResumeRoutine(r);
+    }
+  }
+
+  {
+    size_t n = in.live.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = in.live[i];
+      if (c && c->started_ && !c->destroyed()) c->LateUpdate();
+    }
+  }
+  for (auto* s : systemOrder_) s->LateUpdate();
+
+  auto t1 = std::chrono::steady_clock::now();
+  if (renderHook_) renderHook_();
+  auto t2 = std::chrono::steady_clock::now();
+
+  // End-of-frame routines.
+  if (!in.routines.empty()) {
+    in.inEndPhase = true;
+    std::vector<RoutineId> ids;
+    for (auto& [id, r] : in.routines)
+      if (r->h.promise().wait.kind == RoutineWait::Kind::EndOfFrame &&
+          (r->waitFrame < in.frameCount || !r->waitSetInEndPhase))
+        ids.push_back(id);
+    for (RoutineId id : ids) {
+      auto it = in.routines.find(id);
+      if (it != in.routines.end()) Lifecycle::ResumeRoutine(*it->second);
+    }
+    in.inEndPhase = false;
+  }
+  for (auto* s : systemOrder_) s->EndFrame();
+
+  // Deferred destroys.
+  for (int guard = 0; guard < 16 && (!in.destroyObjects.empty() || !in.destroyComponents.empty());
+       ++guard) {
+    auto comps = std::move(in.destroyComponents);
+    in.destroyComponents.clear();
+    for (auto& [c, alive] : comps)
+      if (!alive.expired()) Lifecycle::DestroyComponentNow(c);
+    auto objs = std::move(in.destroyObjects);
+    in.destroyObjects.clear();
+    for (auto& [go, alive] : objs)
+      if (!alive.expired()) Lifecycle::DestroyNow(go);
+  }
+
+  // Scene loads asked for during the frame.
+  Lifecycle::TickScenes();
+
+  Lifecycle::CompactLive();
+  prefs_->CommitFrame();
+  input_.pointerEvents.clear();
+  input_.keysDown.clear();
+  input_.keysUp.clear();
+
+  auto t3 = std::chrono::steady_clock::now();
+  stats_.logicMs = std::chrono::duration<double, std::milli>((t1 - t0) + (t3 - t2)).count();
+  stats_.liveComponents = static_cast<int>(in.live.size());
+}
+
+int Engine::Advance(float seconds, bool realTime, const std::function<bool()>& stop) {
+  const float dt = 1.0f / 60.0f;
+  int frames = 0;
+  double start = realTime || in_->timeScale == 0.0f ? in_->unscaledTime : in_->time;
+  bool useReal = realTime || in_->timeScale == 0.0f;
+  while (true) {
+    double now = useReal ? in_->unscaledTime : in_->time;
+    if (now - start >= seconds - 1e-6) break;
+    if (stop && stop()) break;
+    if (quitRequested_) break;
+    Step(dt);
+    ++frames;
+    if (!useReal && in_->timeScale == 0.0f) {
+      // Paused mid-wait: count the rest in real time so a script never hangs.
+      useReal = true;
+      start = in_->unscaledTime - (now - start);
+    }
+    if (frames > 60 * 60 * 60) break;  // an hour of frames: something is wrong
+  }
+  return frames;
+}
+
+// ---------------------------------------------------------------- Time
+
+namespace {
+Engine::Internals* TI() {
+  Engine* e = Engine::Current();
+  return e ? &e->internals() : nullptr;
+}
+}  // namespace
+
+float Time::time() { return TI() ? static_cast<float>(TI()->time) : 0.0f; }
+double Time::timeAsDouble() { return TI() ? TI()->time : 0.0; }
+float Time::deltaTime() { return TI() ? TI()->deltaTime : 0.0f; }
+float Time::unscaledTime() { return TI() ? static_cast<float>(TI()->unscaledTime) : 0.0f; }
+double Time::unscaledTimeAsDouble() { return TI() ? TI()->unscaledTime : 0.0; }
+float Time::unscaledDeltaTime() { return TI() ? TI()->unscaledDeltaTime : 0.0f; }
+float Time::fixedDeltaTime() {
+  Engine* e = Engine::Current();
+  return e ? e->options().fixedDeltaTime : 1.0f / 60.0f;
+}
+float Time::timeScale() { return TI() ? TI()->timeScale : 1.0f; }
+void Time::SetTimeScale(float s) {
+  if (TI()) TI()->timeScale = std::max(0.0f, s);
+}
+int Time::frameCount() { return TI() ? TI()->frameCount : 0; }
+
+namespace detail {
+double GameTimeNow() { return Time::timeAsDouble(); }
+double RealTimeNow() { return Time::unscaledTimeAsDouble(); }
+}  // namespace detail
+
+// ---------------------------------------------------------------- Input
+
+namespace {
+const InputState& IS() {
+  static InputState empty;
+  Engine* e = Engine::Current();
+  return e ? e->input() : empty;
+}
+}  // namespace
+
+bool Input::GetKey(Key k) { return IS().keysHeld.count(k) > 0; }
+bool Input::GetKeyDown(Key k) { return IS().keysDown.count(k) > 0; }
+bool Input::GetKeyUp(Key k) { return IS().keysUp.count(k) > 0; }
+float Input::GetAxis(std::string_view name) {
+  auto& a = IS().axes;
+  auto it = a.find(std::string(name));
+  return it == a.end() ? 0.0f : it->second;
+}
+glm::vec3 Input::acceleration() { return IS().acceleration; }
+bool Input::pointerDown(int id) {
+  auto& m = IS().pointerDown;
+  auto it = m.find(id);
+  return it != m.end() && it->second;
+}
+glm::vec2 Input::pointerPosition(int id) {
+  auto& m = IS().pointerPosition;
+  auto it = m.find(id);
+  return it == m.end() ? glm::vec2(0.0f) : it->second;
+}
+const std::vector<PointerEvent>& Input::pointerEvents() { return IS().pointerEvents; }
+
+}  // namespace eng

@@ -1,0 +1,794 @@
+// Objects, components, scenes and routines: the lifecycle rules of the engine.
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/engine_internal.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+
+namespace eng {
+
+namespace {
+struct SceneEntry {
+  std::string name;
+  SceneBuilder builder;
+};
+std::map<int, SceneEntry>& Registry() {
+  static std::map<int, SceneEntry> r;
+  return r;
+}
+}  // namespace
+
+Engine::Internals* Lifecycle::In() {
+  Engine* e = Engine::Current();
+  return e ? &e->internals() : nullptr;
+}
+
+// ---------------------------------------------------------------- lifecycle rules
+
+void Lifecycle::AwakeComponent(Component* c) {
+  if (c->awoken_ || c->destroyed()) return;
+  c->awoken_ = true;
+  c->Awake();
+}
+
+void Lifecycle::EnableComponent(Component* c) {
+  auto* in = In();
+  if (!in || c->live_ || c->destroyed() || !c->enabled_) return;
+  GameObject* go = c->go_;
+  if (!go->scene_ || !go->scene_->loaded_ || !go->activeInHierarchy()) return;
+  c->live_ = true;
+  c->updateSlot_ = static_cast<int>(in->live.size());
+  in->live.push_back(c);
+  c->OnEnable();
+  if (!c->started_ && c->live_) in->startQueue.emplace_back(c);
+}
+
+void Lifecycle::DisableComponent(Component* c) {
+  auto* in = In();
+  if (!c->live_) return;
+  c->live_ = false;
+  if (in && c->updateSlot_ >= 0 && c->updateSlot_ < static_cast<int>(in->live.size()) &&
+      in->live[c->updateSlot_] == c) {
+    in->live[c->updateSlot_] = nullptr;
+    in->liveDirty = true;
+  }
+  c->updateSlot_ = -1;
+  c->OnDisable();
+}
+
+void Lifecycle::Activate(GameObject* go) {
+  if (!go->scene_ || !go->scene_->loaded_ || go->destroyed()) return;
+  // Components may add components or children while awakening: iterate by index.
+  for (size_t i = 0; i < go->components_.size(); ++i) {
+    Component* c = go->components_[i].get();
+    if (!go->activeInHierarchy()) return;
+    AwakeComponent(c);
+    if (go->activeInHierarchy()) EnableComponent(c);
+  }
+  for (size_t i = 0; i < go->children_.size(); ++i) {
+    GameObject* ch = go->children_[i];
+    if (!go->activeInHierarchy()) return;
+    if (ch->activeSelf_) Activate(ch);
+  }
+}
+
+void Lifecycle::Deactivate(GameObject* go) {
+  for (size_t i = 0; i < go->components_.size(); ++i) {
+    Component* c = go->components_[i].get();
+    if (c->live_) {
+      DisableComponent(c);
+    }
+    StopRoutinesOf(c);
+  }
+  for (size_t i = 0; i < go->children_.size(); ++i) {
+    GameObject* ch = go->children_[i];
+    if (ch->activeSelf_) Deactivate(ch);
+  }
+}
+
+void Lifecycle::ActivateScene(Scene& s) {
+  s.loaded_ = true;
+  // Every Awake / OnEnable of the scene runs before any Start (Start runs at the next frame's
+  // start phase).
+  auto roots = s.roots_;
+  for (GameObject* r : roots)
+    if (r->activeSelf_ && !r->destroyed()) Activate(r);
+}
+
+void Lifecycle::StopRoutinesOf(Component* c) {
+  auto* in = In();
+  if (!in) return;
+  std::vector<RoutineId> ids;
+  for (auto& [id, r] : in->routines)
+    if (r->owner == c) ids.push_back(id);
+  for (RoutineId id : ids) StopRoutine(id);
+}
+
+void Lifecycle::CancelInvokesOf(Component* c) {
+  auto* in = In();
+  if (!in) return;
+  for (auto& iv : in->invokes)
+    if (iv.owner == c) iv.cancelled = true;
+}
+
+void Lifecycle::AddObjectToScene(Scene& s, std::unique_ptr<GameObject> go) {
+  go->scene_ = &s;
+  go->sceneSlot_ = static_cast<int>(s.objects_.size());
+  s.objects_.push_back(std::move(go));
+}
+
+std::unique_ptr<GameObject> Lifecycle::TakeObject(GameObject* go) {
+  Scene* s = go->scene_;
+  int slot = go->sceneSlot_;
+  std::unique_ptr<GameObject> out = std::move(s->objects_[slot]);
+  if (slot != static_cast<int>(s->objects_.size()) - 1) {
+    s->objects_[slot] = std::move(s->objects_.back());
+    s->objects_[slot]->sceneSlot_ = slot;
+  }
+  s->objects_.pop_back();
+  go->sceneSlot_ = -1;
+  return out;
+}
+
+void Lifecycle::DestroyComponentNow(Component* c) {
+  GameObject* go = c->go_;
+  if (c->live_) DisableComponent(c);
+  StopRoutinesOf(c);
+  CancelInvokesOf(c);
+  if (c->awoken_) c->OnDestroy();
+  auto& v = go->components_;
+  auto it = std::find_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; });
+  if (it != v.end()) v.erase(it);
+}
+
+void Lifecycle::DestroyNow(GameObject* go) {
+  if (go->activeInHierarchy() && go->scene_ && go->scene_->loaded_) Deactivate(go);
+  // Children first, so each OnDestroy still sees its parent.
+  while (!go->children_.empty()) DestroyNow(go->children_.back());
+  for (auto& c : go->components_) {
+    StopRoutinesOf(c.get());
+    CancelInvokesOf(c.get());
+    if (c->live_) DisableComponent(c.get());
+    if (c->awoken_) c->OnDestroy();
+  }
+  if (go->parent_) {
+    auto& sib = go->parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), go), sib.end());
+    go->parent_ = nullptr;
+  } else if (go->scene_) {
+    auto& roots = go->scene_->roots_;
+    roots.erase(std::remove(roots.begin(), roots.end(), go), roots.end());
+  }
+  if (go->scene_) {
+    auto owned = TakeObject(go);
+    owned.reset();
+  }
+}
+
+void Lifecycle::UnloadScene(Scene& s) {
+  Engine* e = Engine::Current();
+  if (e) e->NotifySceneUnloading(s);
+  auto roots = s.roots_;
+  for (GameObject* r : roots)
+    if (r->activeInHierarchy() && s.loaded_) Deactivate(r);
+  while (!s.roots_.empty()) DestroyNow(s.roots_.back());
+  s.loaded_ = false;
+}
+
+void Lifecycle::CompactLive() {
+  auto* in = In();
+  if (!in || !in->liveDirty) return;
+  size_t w = 0;
+  for (size_t r = 0; r < in->live.size(); ++r) {
+    Component* c = in->live[r];
+    if (!c) continue;
+    in->live[w] = c;
+    c->updateSlot_ = static_cast<int>(w);
+    ++w;
+  }
+  in->live.resize(w);
+  in->liveDirty = false;
+}
+
+// ---------------------------------------------------------------- routines
+
+void Routine::promise_type::unhandled_exception() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    Log::Error("[Engine] a routine failed: {}", e.what());
+  } catch (...) {
+    Log::Error("[Engine] a routine failed");
+  }
+}
+
+Routine& Routine::operator=(Routine&& o) noexcept {
+  if (this != &o) {
+    if (h_) h_.destroy();
+    h_ = o.h_;
+    o.h_ = {};
+  }
+  return *this;
+}
+
+Routine::~Routine() {
+  if (h_) h_.destroy();
+}
+
+void Routine::await_suspend(std::coroutine_handle<promise_type> parent) {
+  auto* in = Lifecycle::In();
+  Handle child = Release();
+  if (!in) {
+    child.destroy();
+    return;
+  }
+  auto pit = in->routineByHandle.find(parent.address());
+  if (pit == in->routineByHandle.end()) {
+    child.destroy();
+    return;
+  }
+  RoutineRec& p = *in->routines[pit->second];
+  RoutineId cid = Lifecycle::StartRoutine(p.owner, child, p.id);
+  parent.promise().wait.kind = RoutineWait::Kind::Child;
+  parent.promise().wait.child = cid;
+}
+
+RoutineId Lifecycle::StartRoutine(Component* owner, Routine::Handle h, RoutineId parent) {
+  auto* in = In();
+  if (!in || !h) {
+    if (h) h.destroy();
+    return 0;
+  }
+  auto rec = std::make_unique<RoutineRec>();
+  RoutineId id = in->nextRoutine++;
+  rec->id = id;
+  rec->h = h;
+  rec->owner = owner;
+  rec->parent = parent;
+  RoutineRec& r = *rec;
+  in->routineByHandle[h.address()] = id;
+  in->routines[id] = std::move(rec);
+  ResumeRoutine(r);
+  return id;
+}
+
+void Lifecycle::ResumeRoutine(RoutineRec& r) {
+  auto* in = In();
+  RoutineId id = r.id;
+  r.h.promise().wait = RoutineWait{};
+  r.running = true;
+  r.h.resume();
+  auto it = in->routines.find(id);
+  if (it == in->routines.end()) return;
+  RoutineRec& rr = *it->second;
+  rr.running = false;
+  rr.waitFrame = in->frameCount;
+  rr.waitSetInEndPhase = in->inEndPhase;
+  if (rr.h.done() || rr.stopRequested) StopRoutine(id);
+}
+
+void Lifecycle::StopRoutine(RoutineId id) {
+  auto* in = In();
+  if (!in) return;
+  auto it = in->routines.find(id);
+  if (it == in->routines.end()) return;
+  RoutineRec& r = *it->second;
+  if (r.running) {  // stopping itself from inside: finish when it next suspends
+    r.stopRequested = true;
+    return;
+  }
+  // Nested routines go with their parent.
+  std::vector<RoutineId> kids;
+  for (auto& [cid, c] : in->routines)
+    if (c->parent == id) kids.push_back(cid);
+  Routine::Handle h = r.h;
+  in->routineByHandle.erase(h.address());
+  in->routines.erase(it);
+  h.destroy();
+  for (RoutineId k : kids) StopRoutine(k);
+}
+
+// ---------------------------------------------------------------- Component
+
+Component::~Component() = default;
+
+Transform& Component::transform() const { return go_->transform; }
+const std::string& Component::name() const { return go_->name; }
+const std::string& Component::tag() const { return go_->tag; }
+const std::string& Collision::tag() const {
+  static const std::string none;
+  return gameObject ? gameObject->tag : none;
+}
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && !destroyed() && go_ && go_->activeInHierarchy();
+}
+
+void Component::SetEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  if (on) {
+    if (go_ && go_->scene() && go_->scene()->isLoaded() && go_->activeInHierarchy()) {
+      Lifecycle::AwakeComponent(this);
+      Lifecycle::EnableComponent(this);
+    }
+  } else {
+    Lifecycle::DisableComponent(this);
+  }
+}
+
+void Component::Op(std::string_view name, std::function<void()> fn) {
+  ops_[std::string(name)] = std::move(fn);
+}
+bool Component::CallOp(std::string_view name) {
+  auto it = ops_.find(std::string(name));
+  if (it == ops_.end() || !it->second) return false;
+  auto fn = it->second;  // the operation may replace itself
+  fn();
+  return true;
+}
+bool Component::HasOp(std::string_view name) const { return ops_.count(std::string(name)) > 0; }
+
+void Component::Invoke(std::string_view op, float delay) { InvokeRepeating(op, delay, -1.0f, {}); }
+void Component::InvokeRepeating(std::string_view op, float delay, float rate) {
+  InvokeRepeating(op, delay, rate, {});
+}
+void Component::Invoke(std::string_view name, float delay, std::function<void()> fn) {
+  InvokeRepeating(name, delay, -1.0f, std::move(fn));
+}
+void Component::InvokeRepeating(std::string_view name, float delay, float rate,
+                                std::function<void()> fn) {
+  auto* in = Lifecycle::In();
+  if (!in || destroyed()) return;
+  InvokeRec r;
+  r.owner = this;
+  r.alive = AliveToken();
+  r.name = std::string(name);
+  r.fn = std::move(fn);
+  r.due = in->time + std::max(0.0f, delay);
+  r.rate = rate;
+  r.seq = in->invokeSeq++;
+  in->invokes.push_back(std::move(r));
+}
+void Component::CancelInvoke(std::string_view name) {
+  auto* in = Lifecycle::In();
+  if (!in) return;
+  for (auto& iv : in->invokes)
+    if (iv.owner == this && iv.name == name) iv.cancelled = true;
+}
+void Component::CancelInvoke() { Lifecycle::CancelInvokesOf(this); }
+bool Component::IsInvoking(std::string_view name) const {
+  auto* in = Lifecycle::In();
+  if (!in) return false;
+  for (auto& iv : in->invokes)
+    if (iv.owner == this && !iv.cancelled && iv.name == name) return true;
+  return false;
+}
+
+RoutineId Component::StartRoutine(Routine r) {
+  if (!r.valid()) return 0;
+  if (destroyed() || !go_ || !go_->activeInHierarchy()) {
+    Log::Warn("[Engine] routine not started: {} is inactive", go_ ? go_->Path() : "?");
+    return 0;  // the Routine's destructor frees the frame
+  }
+  return Lifecycle::StartRoutine(this, r.Release(), 0);
+}
+void Component::StopRoutine(RoutineId id) {
+  auto* in = Lifecycle::In();
+  if (!in) return;
+  auto it = in->routines.find(id);
+  if (it != in->routines.end() && it->second->owner == this) Lifecycle::StopRoutine(id);
+}
+void Component::StopAllRoutines() { Lifecycle::StopRoutinesOf(this); }
+
+// ---------------------------------------------------------------- GameObject
+
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::Create(std::string name, GameObject* parent) {
+  auto* in = Lifecycle::In();
+  if (!in) return nullptr;
+  Scene* s = parent ? parent->scene_ : (in->building ? in->building : in->active);
+  if (!s) s = in->scenes.front().get();
+  auto go = std::unique_ptr<GameObject>(new GameObject());
+  GameObject* raw = go.get();
+  raw->name = std::move(name);
+  Lifecycle::AddObjectToScene(*s, std::move(go));
+  if (parent) {
+    raw->parent_ = parent;
+    parent->children_.push_back(raw);
+  } else {
+    s->roots_.push_back(raw);
+  }
+  return raw;
+}
+
+void GameObject::Destroy(GameObject* go) {
+  auto* in = Lifecycle::In();
+  if (!go || !in || go->destroyed()) return;
+  std::function<void(GameObject*)> mark = [&](GameObject* g) {
+    g->MarkDestroyed();
+    for (auto& c : g->components_) c->MarkDestroyed();
+    for (auto* ch : g->children_) mark(ch);
+  };
+  in->destroyObjects.emplace_back(go, go->AliveToken());
+  mark(go);
+}
+
+void GameObject::Destroy(Component* c) {
+  auto* in = Lifecycle::In();
+  if (!c || !in || c->destroyed()) return;
+  c->MarkDestroyed();
+  in->destroyComponents.emplace_back(c, c->AliveToken());
+}
+
+void GameObject::DontDestroyOnLoad(GameObject* go) {
+  auto* in = Lifecycle::In();
+  if (!go || !in) return;
+  while (go->parent_) go = go->parent_;
+  Scene* target = in->scenes.front().get();
+  if (go->scene_ == target) return;
+  Scene* from = go->scene_;
+  bool wasActive = go->activeInHierarchy() && from->loaded_;
+  auto& roots = from->roots_;
+  roots.erase(std::remove(roots.begin(), roots.end(), go), roots.end());
+  std::function<void(GameObject*)> move = [&](GameObject* g) {
+    auto owned = Lifecycle::TakeObject(g);
+    Lifecycle::AddObjectToScene(*target, std::move(owned));
+    for (auto* ch : g->children_) move(ch);
+  };
+  move(go);
+  target->roots_.push_back(go);
+  // An object of a scene still being built becomes live now, as it lives in a loaded scene.
+  if (!wasActive && go->activeSelf_) Lifecycle::Activate(go);
+}
+
+GameObject* GameObject::Find(std::string_view name) {
+  auto* in = Lifecycle::In();
+  if (!in) return nullptr;
+  std::function<GameObject*(GameObject*)> walk = [&](GameObject* g) -> GameObject* {
+    if (!g->activeSelf_ || g->destroyed()) return nullptr;
+    if (g->name == name) return g;
+    for (auto* ch : g->children_)
+      if (auto* f = walk(ch)) return f;
+    return nullptr;
+  };
+  for (auto& s : in->scenes)
+    for (auto* r : s->roots_)
+      if (auto* f = walk(r)) return f;
+  return nullptr;
+}
+
+std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
+  std::vector<GameObject*> out;
+  auto* in = Lifecycle::In();
+  if (!in) return out;
+  std::function<void(GameObject*)> walk = [&](GameObject* g) {
+    if (!g->activeSelf_ || g->destroyed()) return;
+    if (g->tag == tag) out.push_back(g);
+    for (auto* ch : g->children_) walk(ch);
+  };
+  for (auto& s : in->scenes)
+    for (auto* r : s->roots_) walk(r);
+  return out;
+}
+
+GameObject* GameObject::FindWithTag(std::string_view tag) {
+  auto v = FindGameObjectsWithTag(tag);
+  return v.empty() ? nullptr : v.front();
+}
+
+bool GameObject::activeInHierarchy() const {
+  for (const GameObject* g = this; g; g = g->parent_)
+    if (!g->activeSelf_) return false;
+  return true;
+}
+
+void GameObject::SetActive(bool on) {
+  if (activeSelf_ == on) return;
+  bool was = activeInHierarchy();
+  activeSelf_ = on;
+  bool now = activeInHierarchy();
+  if (!scene_ || !scene_->loaded_ || destroyed()) return;
+  if (!was && now) Lifecycle::Activate(this);
+  if (was && !now) Lifecycle::Deactivate(this);
+}
+
+void GameObject::SetParent(GameObject* np, bool worldPositionStays) {
+  if (np == parent_ || np == this || (np && np->IsChildOf(this))) return;
+  glm::vec3 wp = transform.position();
+  glm::quat wr = transform.rotation();
+  bool was = activeInHierarchy() && scene_ && scene_->loaded_;
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  } else if (scene_) {
+    auto& roots = scene_->roots_;
+    roots.erase(std::remove(roots.begin(), roots.end(), this), roots.end());
+  }
+  Scene* target = np ? np->scene_ : scene_;
+  if (target != scene_) {
+    std::function<void(GameObject*)> move = [&](GameObject* g) {
+      auto owned = Lifecycle::TakeObject(g);
+      Lifecycle::AddObjectToScene(*target, std::move(owned));
+      for (auto* ch : g->children_) move(ch);
+    };
+    move(this);
+  }
+  parent_ = np;
+  if (np) {
+    np->children_.push_back(this);
+  } else {
+    scene_->roots_.push_back(this);
+  }
+  if (worldPositionStays) {
+    transform.SetPosition(wp);
+    transform.SetRotation(wr);
+  }
+  bool now = activeInHierarchy() && scene_ && scene_->loaded_;
+  if (!was && now) Lifecycle::Activate(this);
+  if (was && !now) Lifecycle::Deactivate(this);
+}
+
+int GameObject::GetSiblingIndex() const {
+  const auto& v = parent_ ? parent_->children_ : scene_->roots_;
+  auto it = std::find(v.begin(), v.end(), this);
+  return it == v.end() ? -1 : static_cast<int>(it - v.begin());
+}
+
+void GameObject::SetSiblingIndex(int index) {
+  auto& v = parent_ ? parent_->children_ : scene_->roots_;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  index = std::clamp(index, 0, static_cast<int>(v.size()));
+  v.insert(v.begin() + index, this);
+}
+void GameObject::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void GameObject::SetAsFirstSibling() { SetSiblingIndex(0); }
+
+GameObject* GameObject::FindChild(std::string_view path) const {
+  const GameObject* cur = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const GameObject* next = nullptr;
+    for (auto* ch : cur->children_)
+      if (ch->name == part && !ch->destroyed()) {
+        next = ch;
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<GameObject*>(cur);
+}
+
+GameObject* GameObject::FindDeep(std::string_view n) const {
+  for (auto* ch : children_) {
+    if (ch->destroyed()) continue;
+    if (ch->name == n) return ch;
+    if (auto* f = ch->FindDeep(n)) return f;
+  }
+  return nullptr;
+}
+
+bool GameObject::IsChildOf(const GameObject* a) const {
+  for (const GameObject* g = this; g; g = g->parent_)
+    if (g == a) return true;
+  return false;
+}
+
+std::string GameObject::Path() const {
+  return parent_ ? parent_->Path() + "/" + name : name;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->go_ = this;
+  components_.push_back(std::move(c));
+  if (scene_ && scene_->loaded_ && activeInHierarchy() && !destroyed()) {
+    Lifecycle::AwakeComponent(raw);
+    if (activeInHierarchy()) Lifecycle::EnableComponent(raw);
+  }
+}
+
+// ---------------------------------------------------------------- Scene
+
+Scene::~Scene() {
+  roots_.clear();
+  objects_.clear();  // objects before the extensions they may use
+  extensions_.clear();
+}
+
+GameObject* Scene::CreateObject(std::string name, GameObject* parent) {
+  auto* in = Lifecycle::In();
+  Scene* saved = in ? in->building : nullptr;
+  if (in && !parent) in->building = this;
+  GameObject* go = GameObject::Create(std::move(name), parent);
+  if (in && !parent) in->building = saved;
+  return go;
+}
+
+GameObject* Scene::FindDeep(std::string_view name) const {
+  for (auto* r : roots_) {
+    if (r->destroyed()) continue;
+    if (r->name == name) return r;
+    if (auto* f = r->FindDeep(name)) return f;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- SceneManager
+
+void SceneManager::Register(int buildIndex, std::string name, SceneBuilder builder) {
+  Registry()[buildIndex] = SceneEntry{std::move(name), std::move(builder)};
+}
+bool SceneManager::IsRegistered(int i) { return Registry().count(i) > 0; }
+bool SceneManager::IsRegistered(std::string_view name) { return IndexOf(name) >= 0; }
+int SceneManager::IndexOf(std::string_view name) {
+  for (auto& [i, e] : Registry())
+    if (e.name == name) return i;
+  return -1;
+}
+std::string SceneManager::NameOf(int i) {
+  auto it = Registry().find(i);
+  return it == Registry().end() ? std::string() : it->second.name;
+}
+std::vector<std::pair<int, std::string>> SceneManager::Registered() {
+  std::vector<std::pair<int, std::string>> out;
+  for (auto& [i, e] : Registry()) out.emplace_back(i, e.name);
+  return out;
+}
+void SceneManager::ClearRegistry() { Registry().clear(); }
+
+bool SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
+  auto* in = Lifecycle::In();
+  if (!in) return false;
+  if (!IsRegistered(buildIndex)) {
+    Log::Error("[SceneManager] no scene with index {}", buildIndex);
+    return false;
+  }
+  PendingLoad p;
+  p.buildIndex = buildIndex;
+  p.mode = mode;
+  in->pending.push_back(std::move(p));
+  return true;
+}
+bool SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
+  int i = IndexOf(name);
+  if (i < 0) {
+    Log::Error("[SceneManager] no scene named '{}'", name);
+    return false;
+  }
+  return LoadScene(i, mode);
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
+  auto* in = Lifecycle::In();
+  if (!in) return nullptr;
+  if (!IsRegistered(buildIndex)) {
+    Log::Error("[SceneManager] no scene with index {}", buildIndex);
+    return nullptr;
+  }
+  PendingLoad p;
+  p.buildIndex = buildIndex;
+  p.mode = mode;
+  p.op = std::make_shared<AsyncOperation>();
+  auto op = p.op;
+  in->pending.push_back(std::move(p));
+  return op;
+}
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name,
+                                                             LoadSceneMode mode) {
+  int i = IndexOf(name);
+  if (i < 0) {
+    Log::Error("[SceneManager] no scene named '{}'", name);
+    return nullptr;
+  }
+  return LoadSceneAsync(i, mode);
+}
+
+void SceneManager::UnloadScene(Scene* scene) {
+  auto* in = Lifecycle::In();
+  if (!in || !scene || scene == in->scenes.front().get()) return;
+  for (auto& s : in->scenes) {
+    if (s.get() != scene) continue;
+    Lifecycle::UnloadScene(*s);
+    break;
+  }
+  std::erase_if(in->scenes, [scene](auto& s) { return s.get() == scene; });
+  if (in->active == scene) in->active = in->scenes.size() > 1 ? in->scenes.back().get() : nullptr;
+}
+
+Scene* SceneManager::GetActiveScene() {
+  auto* in = Lifecycle::In();
+  return in ? in->active : nullptr;
+}
+void SceneManager::SetActiveScene(Scene* s) {
+  auto* in = Lifecycle::In();
+  if (in && s) in->active = s;
+}
+int SceneManager::sceneCount() {
+  auto* in = Lifecycle::In();
+  return in ? static_cast<int>(in->scenes.size()) - 1 : 0;
+}
+Scene* SceneManager::GetSceneAt(int i) {
+  auto* in = Lifecycle::In();
+  if (!in || i < 0 || i + 1 >= static_cast<int>(in->scenes.size())) return nullptr;
+  return in->scenes[i + 1].get();
+}
+Scene* SceneManager::Persistent() {
+  auto* in = Lifecycle::In();
+  return in ? in->scenes.front().get() : nullptr;
+}
+Scene* SceneManager::Building() {
+  auto* in = Lifecycle::In();
+  return in ? in->building : nullptr;
+}
+
+namespace {
+
+std::unique_ptr<Scene> BuildScene(Engine::Internals& in, int index) {
+  auto& entry = Registry()[index];
+  auto scene = std::make_unique<Scene>(index, entry.name);
+  Scene* saved = in.building;
+  in.building = scene.get();
+  try {
+    entry.builder(*scene);
+  } catch (const std::exception& e) {
+    Log::Error("[SceneManager] scene '{}' failed to build: {}", entry.name, e.what());
+  }
+  in.building = saved;
+  return scene;
+}
+
+void ActivateBuilt(Engine::Internals& in, std::unique_ptr<Scene> scene, LoadSceneMode mode) {
+  if (mode == LoadSceneMode::Single) {
+    while (in.scenes.size() > 1) {
+      Scene& old = *in.scenes.back();
+      Lifecycle::UnloadScene(old);
+      in.scenes.pop_back();
+    }
+    in.active = nullptr;
+  }
+  Scene* raw = scene.get();
+  in.scenes.push_back(std::move(scene));
+  if (mode == LoadSceneMode::Single || !in.active) in.active = raw;
+  Lifecycle::ActivateScene(*raw);
+}
+
+}  // namespace
+
+void Lifecycle::TickScenes() {
+  auto* in = In();
+  if (!in || in->pending.empty()) return;
+  auto pending = std::move(in->pending);
+  in->pending.clear();
+  std::vector<PendingLoad> keep;
+  for (auto& p : pending) {
+    if (!p.op) {
+      ActivateBuilt(*in, BuildScene(*in, p.buildIndex), p.mode);
+      continue;
+    }
+    if (!p.built) {
+      p.built = BuildScene(*in, p.buildIndex);
+      p.builtFrame = in->frameCount;
+      p.op->progress = 0.9f;
+      keep.push_back(std::move(p));
+      continue;
+    }
+    if (p.op->allowSceneActivation && in->frameCount > p.builtFrame) {
+      ActivateBuilt(*in, std::move(p.built), p.mode);
+      p.op->progress = 1.0f;
+      p.op->isDone = true;
+      if (p.op->completed) p.op->completed();
+      continue;
+    }
+    keep.push_back(std::move(p));
+  }
+  for (auto& k : keep) in->pending.push_back(std::move(k));
+}
+
+}  // namespace eng

@@ -1,0 +1,231 @@
+#pragma once
+// The UI widget model on a reference canvas. A canvas is 1080 units high and as wide as the
+// screen's aspect asks (2340 wide at a phone's 19.5:9); positions are in canvas units with the
+// origin at the bottom left and y up. Widgets are components on objects that also carry a
+// RectTransform. Drawing order is canvas sorting order, then tree order (later siblings on
+// top). A pointer goes through one hit path: the topmost active graphic with raycastTarget under
+// the pointer (not blocked by a CanvasGroup) is hit; the nearest handler at or above it gets the
+// event, and only if it is interactable.
+
+#include <glm/glm.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/event.h"
+#include "engine/input.h"
+
+namespace eng {
+
+struct Rect {
+  glm::vec2 min{0.0f};
+  glm::vec2 max{0.0f};
+  glm::vec2 size() const { return max - min; }
+  glm::vec2 center() const { return (min + max) * 0.5f; }
+  bool Contains(glm::vec2 p) const {
+    return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y;
+  }
+};
+
+class RectTransform : public Component {
+ public:
+  glm::vec2 anchorMin{0.5f, 0.5f};
+  glm::vec2 anchorMax{0.5f, 0.5f};
+  glm::vec2 pivot{0.5f, 0.5f};
+  glm::vec2 anchoredPosition{0.0f};
+  glm::vec2 sizeDelta{100.0f, 100.0f};
+
+  // The rectangle in canvas units, after anchors, pivot and the transform's local scale
+  // (scaled about the pivot, as tweens scale widgets).
+  Rect WorldRect() const;
+  // Size before scaling.
+  glm::vec2 RectSize() const;
+  // Fills the parent (anchors 0..1, no offsets).
+  void Stretch();
+  // Anchors and pivot at one point of the parent (0..1), with a size and an offset from it.
+  void Place(glm::vec2 anchor, glm::vec2 size, glm::vec2 offset = {0, 0});
+};
+
+// Root of a widget tree. Canvases with a higher sorting order draw on top and are hit first.
+class Canvas : public Component {
+ public:
+  int sortingOrder = 0;
+};
+
+// Alpha, interactable and raycast blocking for a whole subtree.
+class CanvasGroup : public Component {
+ public:
+  float alpha = 1.0f;
+  bool interactable = true;
+  bool blocksRaycasts = true;
+};
+
+class Graphic : public Component {
+ public:
+  glm::vec4 color{1.0f};
+  bool raycastTarget = true;
+};
+
+class Image : public Graphic {
+ public:
+  enum class Type { Simple, Sliced, Filled };
+  enum class FillMethod { Horizontal, Vertical, Radial360 };
+  std::string sprite;  // a sprite name from content; empty draws a plain colour rectangle
+  Type type = Type::Simple;
+  FillMethod fillMethod = FillMethod::Horizontal;
+  float fillAmount = 1.0f;  // 0..1, used when type is Filled
+  float cornerRadius = 0.0f;
+};
+
+class Text : public Graphic {
+ public:
+  enum class Align { Left, Center, Right };
+  Text() { raycastTarget = false; }
+  std::string text;
+  float fontSize = 40.0f;
+  Align alignment = Align::Center;
+  bool bold = false;
+};
+
+struct PointerEventData {
+  int pointerId = 0;
+  glm::vec2 position{0.0f};       // canvas units
+  glm::vec2 pressPosition{0.0f};  // where the press started
+  glm::vec2 delta{0.0f};          // since the last event
+  float pressTime = 0.0f;         // unscaled time of the press
+};
+
+// Widgets that take pointer events implement this. Down goes to the handler under the pointer;
+// Drag and Up go to the handler that got Down; Click follows Up when the pointer is still over
+// the same handler.
+class PointerHandler {
+ public:
+  virtual ~PointerHandler() = default;
+  virtual bool Interactable() const { return true; }
+  virtual void OnPointerDown(const PointerEventData&) {}
+  virtual void OnDrag(const PointerEventData&) {}
+  virtual void OnPointerUp(const PointerEventData&) {}
+  virtual void OnPointerClick(const PointerEventData&) {}
+};
+
+class Selectable : public Component, public PointerHandler {
+ public:
+  bool interactable = true;
+  // Interactable and not inside a non-interactable CanvasGroup.
+  bool IsInteractable() const;
+  bool Interactable() const override { return IsInteractable(); }
+};
+
+class Button : public Selectable {
+ public:
+  Event<> onClick;
+  void OnPointerClick(const PointerEventData&) override;
+  // Runs the click as a press would (used by the hit path only).
+  void Press();
+};
+
+class Toggle : public Selectable {
+ public:
+  bool isOn = false;
+  Event<bool> onValueChanged;
+  void SetIsOn(bool on);  // notifies when it changes
+  void SetIsOnWithoutNotify(bool on) { isOn = on; }
+  void OnPointerClick(const PointerEventData&) override;
+};
+
+class Slider : public Selectable {
+ public:
+  float minValue = 0.0f;
+  float maxValue = 1.0f;
+  bool wholeNumbers = false;
+  Event<float> onValueChanged;
+  float value() const { return value_; }
+  void SetValue(float v);  // clamps (and rounds when wholeNumbers); notifies when it changes
+  void SetValueWithoutNotify(float v);
+  float normalizedValue() const;
+  void OnPointerDown(const PointerEventData& e) override;
+  void OnDrag(const PointerEventData& e) override;
+
+ private:
+  void SetFromPointer(glm::vec2 p);
+  float value_ = 0.0f;
+};
+
+// A scroll view: dragging moves `content` inside the viewport (this object's rect), which
+// clips drawing and hits.
+class ScrollRect : public Component, public PointerHandler {
+ public:
+  RectTransform* content = nullptr;
+  bool horizontal = false;
+  bool vertical = true;
+  // 0..1 per axis; y 1 is the top.
+  glm::vec2 normalizedPosition() const;
+  void SetNormalizedPosition(glm::vec2 p);
+  void OnDrag(const PointerEventData& e) override;
+};
+
+// Lays out the active children of its object each frame.
+class LayoutGroup : public Component {
+ public:
+  float spacing = 0.0f;
+  glm::vec4 padding{0.0f};  // left, right, top, bottom
+  bool controlChildSize = false;
+  virtual void Layout(RectTransform& self) = 0;
+};
+class HorizontalLayoutGroup : public LayoutGroup {
+ public:
+  void Layout(RectTransform& self) override;
+};
+class VerticalLayoutGroup : public LayoutGroup {
+ public:
+  void Layout(RectTransform& self) override;
+};
+class GridLayoutGroup : public LayoutGroup {
+ public:
+  glm::vec2 cellSize{100.0f, 100.0f};
+  glm::vec2 cellSpacing{0.0f};
+  int constraintCount = 0;  // columns; 0: as many as fit
+  void Layout(RectTransform& self) override;
+};
+// Grows the rect to fit its laid-out children (the content of a scroll view).
+class ContentSizeFitter : public Component {
+ public:
+  bool fitWidth = false;
+  bool fitHeight = true;
+};
+
+// The canvas size for the current screen, and the UI queries the front ends and scripts use.
+class UI {
+ public:
+  static glm::vec2 CanvasSize();  // (1080 * width / height, 1080)
+  static void SetScreenSize(int width, int height);
+  static glm::ivec2 ScreenSize();
+  static glm::vec2 ScreenToCanvas(glm::vec2 screenPixels);  // top-left origin pixels in
+
+  // The topmost raycast target under a canvas point, or null.
+  static Graphic* Raycast(glm::vec2 canvasPoint);
+  // The handler that would take a press at that point (null if none or not interactable).
+  static PointerHandler* HandlerAt(glm::vec2 canvasPoint);
+  // Active buttons/toggles/sliders whose object has this name (or matches "PANEL/NAME").
+  static std::vector<Selectable*> FindSelectables(std::string_view name);
+  // Presses a widget by name through the hit path: exactly one active interactable widget of
+  // that name whose centre is not covered by another. Returns an empty string on success, or
+  // what went wrong ("no active button 'Pause'", "'Pause' is covered by 'Popup'").
+  static std::string ClickByName(std::string_view name);
+  // Moves slider `name` to `value` through its own setter (notifying listeners).
+  static std::string SlideByName(std::string_view name, float value);
+  // Widgets in draw order, with their clip rect, for renderers.
+  struct DrawItem {
+    Component* widget;
+    Rect rect;
+    Rect clip;
+    float alpha;
+  };
+  static std::vector<DrawItem> DrawList();
+  // Runs the layout groups now (the UI system does it every frame).
+  static void LayoutNow();
+};
+
+}  // namespace eng

@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "engine/log.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  eng::Log::InitForTests();
+  return RUN_ALL_TESTS();
+}
