@@ -301,19 +301,19 @@ class SqliteBackend final : public PrefsBackend {
   }
 
   bool SetAside(const char* label, const std::string& why, std::string* movedAside) {
+    const bool foreign = std::strcmp(label, "foreign") == 0;
+    const char* what = foreign ? "not a preferences file of this game" : "damaged";
     std::string err;
     std::string target = MoveAside(path_, label, &err);
     if (target.empty()) {
       Log::Error(
           "[Prefs] {} is {} ({}) and {}; it is left untouched and this run keeps "
           "preferences in memory only",
-          path_, label, why, err);
+          path_, what, why, err);
       return false;
     }
     Log::Error("[Prefs] {} is {} ({}); moved it aside to {} and starting with empty preferences",
-               path_,
-               std::string(label) == "foreign" ? "not a preferences file of this game" : label, why,
-               target);
+               path_, what, why, target);
     if (movedAside) *movedAside = target;
     loaded_.clear();
     return true;
@@ -339,7 +339,10 @@ class SqliteBackend final : public PrefsBackend {
         !Exec(fmt::format("PRAGMA application_id={}", kApplicationId).c_str())) {
       return OpenFailed("setup");
     }
-    upsert_ = Stmt(db_, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)", &rc);
+    upsert_ = Stmt(db_,
+                   "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) ON CONFLICT(key) DO "
+                   "UPDATE SET kind = excluded.kind, value = excluded.value",
+                   &rc);
     if (rc != SQLITE_OK) return OpenFailed("prepare");
     erase_ = Stmt(db_, "DELETE FROM prefs WHERE key = ?1", &rc);
     if (rc != SQLITE_OK) return OpenFailed("prepare");
