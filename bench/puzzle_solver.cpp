@@ -1,0 +1,146 @@
+// Puzzle solver, generator and board benchmarks.
+//
+//   BM_SolveHardestMaster  optimal solve of the hardest shipped Master level (goal: < 1 ms)
+//   BM_SolveFiftyMoves     optimal solve of a 50-move position (goal: < 1 ms)
+//   BM_GeneratePack/N      levels per second for a small run of default pack N
+//   BM_MoveSettle          one move on the board plus the win test
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "puzzle/board.h"
+#include "puzzle/generator.h"
+#include "puzzle/pack_file.h"
+#include "puzzle/solver.h"
+
+namespace {
+
+// A 50-move position found by this project's generator (Master level 49 of the shipped packs).
+constexpr const char* kFiftyMoves = "ooBCCCDoBEoFDAAEoFGGHIIFoJHKKooJoLLo";
+
+puzzle::Board MustParse(const char* text) {
+  std::string error;
+  auto board = puzzle::ParseBoardString(text, &error);
+  if (!board) {
+    std::fprintf(stderr, "bad board %s: %s\n", text, error.c_str());
+    std::abort();
+  }
+  return *board;
+}
+
+// The Master level with the longest optimal solution.
+const puzzle::Board& HardestMaster() {
+  static const puzzle::Board board = [] {
+    puzzle::PackFile file;
+    std::vector<std::string> messages;
+    if (!puzzle::LoadPackFile(puzzle::DefaultPackPath(), &file, &messages) ||
+        file.packs.size() < 5) {
+      std::fprintf(stderr, "cannot load the shipped packs\n");
+      std::abort();
+    }
+    puzzle::Board best;
+    int bestMoves = -1;
+    for (const puzzle::PackLevel& level : file.packs[4].levels) {
+      std::vector<BlockInfor> blocks;
+      if (!level.playable || !JsonHelper::FromJson(level.data, &blocks)) continue;
+      puzzle::Board b = *puzzle::Board::Place(blocks);
+      int moves = puzzle::Solve(b).moves;
+      if (moves > bestMoves) bestMoves = moves, best = b;
+    }
+    return best;
+  }();
+  return board;
+}
+
+void SolveBench(benchmark::State& state, const puzzle::Board& board) {
+  puzzle::Solver solver;
+  puzzle::SolveResult r;
+  for (auto _ : state) {
+    r = solver.Solve(board);
+    benchmark::DoNotOptimize(r.moves);
+  }
+  state.counters["moves"] = r.moves;
+  state.counters["states"] = static_cast<double>(r.statesExplored);
+  state.counters["states_per_s"] = benchmark::Counter(
+      static_cast<double>(r.statesExplored) * state.iterations(), benchmark::Counter::kIsRate);
+  state.SetLabel(board.ToBoardString());
+}
+
+void BM_SolveHardestMaster(benchmark::State& state) {
+  SolveBench(state, HardestMaster());
+}
+BENCHMARK(BM_SolveHardestMaster)->Unit(benchmark::kMicrosecond);
+
+void BM_SolveFiftyMoves(benchmark::State& state) {
+  static const puzzle::Board board = MustParse(kFiftyMoves);
+  SolveBench(state, board);
+}
+BENCHMARK(BM_SolveFiftyMoves)->Unit(benchmark::kMicrosecond);
+
+// A small run of one default pack: a few levels of the closed packs, one level of Master from
+// a short search, on all cores.
+void BM_GeneratePack(benchmark::State& state) {
+  puzzle::PackPlan plan = puzzle::DefaultPackPlans()[state.range(0)];
+  const bool open = plan.maxMoves <= 0;
+  plan.levelCount = open ? 1 : 5;
+  puzzle::GeneratorOptions options;
+  options.seed = 99;
+  options.openRuns = 16;
+  int64_t levels = 0;
+  for (auto _ : state) {
+    std::vector<puzzle::GeneratedPack> packs;
+    std::string error;
+    if (!puzzle::GeneratePacks({plan}, options, &packs, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    levels += static_cast<int64_t>(packs[0].levels.size());
+    options.seed++;
+  }
+  state.SetLabel(plan.name);
+  state.counters["levels_per_s"] =
+      benchmark::Counter(static_cast<double>(levels), benchmark::Counter::kIsRate);
+  state.counters["threads"] = std::thread::hardware_concurrency();
+}
+BENCHMARK(BM_GeneratePack)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_GeneratePack)
+    ->Arg(4)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// Settling a move: slide a block and run the win test, back and forth.
+void BM_MoveSettle(benchmark::State& state) {
+  puzzle::Board board = HardestMaster();
+  int block = -1, delta = 0;
+  for (int i = 1; i < board.BlockCount() && block < 0; ++i) {
+    puzzle::MoveRange r = board.Range(i);
+    if (r.max > board.Block(i).Along())
+      block = i, delta = 1;
+    else if (r.min < board.Block(i).Along())
+      block = i, delta = -1;
+  }
+  if (block < 0) {
+    state.SkipWithError("no block can move");
+    return;
+  }
+  for (auto _ : state) {
+    bool moved = board.Move(block, delta);
+    bool won = board.CheckWin(0);
+    benchmark::DoNotOptimize(moved);
+    benchmark::DoNotOptimize(won);
+    delta = -delta;
+  }
+}
+BENCHMARK(BM_MoveSettle);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "puzzle/board.h"
+#include "puzzle/pack_file.h"
+#include "puzzle/solver.h"
+
+namespace {
+
+std::string PackPath() {
+  return std::string(TIGHTSPOT_CONTENT_DIR) + "/puzzle/packs.json";
+}
+
+// The shipped packs load without a message and every level holds up: it parses, its hints
+// replay legally and bring the main block out, and they are an optimal solution.
+TEST(PuzzlePacks, EveryShippedLevelVerifies) {
+  puzzle::PackFile file;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(puzzle::LoadPackFile(PackPath(), &file, &messages));
+  EXPECT_TRUE(messages.empty()) << messages.front();
+
+  struct Expected {
+    const char* name;
+    int minMoves, maxMoves;
+  } expected[] = {
+      {"Beginner", 2, 8}, {"Medium", 9, 15},  {"Advanced", 16, 24},
+      {"Expert", 25, 34}, {"Master", 35, 99},
+  };
+  ASSERT_EQ(file.packs.size(), std::size(expected));
+  std::set<std::string> seen;
+  puzzle::Solver solver;
+  int previousMedian = -1, previousStars = -1;
+  for (size_t p = 0; p < file.packs.size(); ++p) {
+    const puzzle::PackRecord& pack = file.packs[p];
+    const Expected& want = expected[p];
+    SCOPED_TRACE(pack.nameGameMode);
+    EXPECT_EQ(pack.nameGameMode, want.name);
+    EXPECT_EQ(pack.idGameMode, static_cast<int>(p));
+    if (p == 0) {
+      EXPECT_EQ(pack.starRequest, 0);
+    } else {
+      EXPECT_GT(pack.starRequest, previousStars);
+      // A pack must be openable with the stars of the packs before it.
+      EXPECT_LE(pack.starRequest, static_cast<int>(p) * 150);
+    }
+    previousStars = pack.starRequest;
+    ASSERT_EQ(pack.levels.size(), 50u);
+    std::vector<int> moves;
+    for (size_t i = 0; i < pack.levels.size(); ++i) {
+      const puzzle::PackLevel& level = pack.levels[i];
+      SCOPED_TRACE("level " + std::to_string(i + 1));
+      ASSERT_TRUE(level.playable) << level.error;
+      std::vector<BlockInfor> blocks;
+      std::vector<HintInfor> hints;
+      ASSERT_TRUE(JsonHelper::FromJson(level.data, &blocks));
+      ASSERT_TRUE(JsonHelper::FromJson(level.hintData, &hints));
+      std::string error;
+      auto start = puzzle::Board::Place(blocks, &error);
+      ASSERT_TRUE(start) << error;
+      EXPECT_TRUE(seen.insert(start->ToBoardString()).second)
+          << "duplicate level " << start->ToBoardString();
+      puzzle::Board board = *start;
+      ASSERT_TRUE(puzzle::ReplayHints(&board, hints, &error)) << error;
+      EXPECT_TRUE(board.Solved());
+      ASSERT_FALSE(hints.empty());
+      EXPECT_EQ(hints.back().blockIndex, 0) << "the last step takes the main block out";
+      puzzle::SolveResult optimal = solver.Solve(*start);
+      EXPECT_EQ(static_cast<int>(hints.size()), optimal.moves) << start->ToBoardString();
+      EXPECT_GE(optimal.moves, want.minMoves);
+      EXPECT_LE(optimal.moves, want.maxMoves);
+      moves.push_back(optimal.moves);
+    }
+    EXPECT_TRUE(std::is_sorted(moves.begin(), moves.end())) << "easier levels come first";
+    int median = moves[moves.size() / 2];
+    EXPECT_GT(median, previousMedian) << "each pack is harder than the one before";
+    previousMedian = median;
+  }
+}
+
+TEST(PuzzlePacks, WritesWhatItReads) {
+  puzzle::PackFile file;
+  puzzle::PackRecord pack;
+  pack.nameGameMode = "Quote \" pack";
+  pack.starRequest = 0;
+  pack.levels.push_back({R"({"private_ad":[]})", R"({"private_ad":[]})", true, ""});
+  file.packs.push_back(pack);
+  puzzle::PackFile back;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(puzzle::LoadPackText(puzzle::WritePackText(file), "mem", &back, &messages));
+  ASSERT_EQ(back.packs.size(), 1u);
+  EXPECT_EQ(back.packs[0].nameGameMode, "Quote \" pack");
+  EXPECT_EQ(back.packs[0].starRequest, 0);
+  ASSERT_EQ(back.packs[0].levels.size(), 1u);
+  EXPECT_EQ(back.packs[0].levels[0].data, R"({"private_ad":[]})");
+  EXPECT_FALSE(back.packs[0].levels[0].playable) << "a level without blocks cannot be played";
+}
+
+// One pack with a good level between bad ones: each bad level is named and marked unplayable,
+// the good ones still load.
+TEST(PuzzlePacks, BadLevelsAreMarkedUnplayable) {
+  const std::string good =
+      R"({\"private_ad\":[{\"blockMain\":true,\"x\":0,\"y\":3,\"width\":2,\"height\":1},{\"blockMain\":false,\"x\":2,\"y\":1,\"width\":1,\"height\":3},{}]})";
+  const std::string hints =
+      R"({\"private_ad\":[{\"blockIndex\":1,\"numberMove\":-1},{\"blockIndex\":0,\"numberMove\":4}]})";
+  struct Case {
+    std::string level;
+    const char* fragment;  // empty: playable
+  } cases[] = {
+      {"{\"data\":\"" + good + "\",\"hintData\":\"" + hints + "\"}", ""},
+      {R"({"data":"{\"private_ad\":[{\"x\":0,","hintData":"{\"private_ad\":[]}"})",
+       "level 2: block text: not valid JSON"},
+      {R"({"data":"{\"private_ad\":[{\"y\":3},{\"x\":5,\"width\":2},{}]}","hintData":"{\"private_ad\":[]}"})",
+       "level 3: block text: block 1 (x 5, y 0, width 2, height 0) reaches past column 5"},
+      {R"({"data":"{\"private_ad\":[{\"y\":3},{\"x\":1,\"y\":3,\"height\":2},{}]}","hintData":"{\"private_ad\":[]}"})",
+       "level 4: block text: block 1 (x 1, y 3, width 0, height 2) overlaps block 0"},
+      {R"({"data":"{\"private_ad\":[{\"y\":2},{}]}","hintData":"{\"private_ad\":[]}"})",
+       "level 5: block text: the main block is in row 2, not in the exit row"},
+      {"{\"data\":\"" + good + "\",\"hintData\":\"[]\"}", "level 6: hint text: not a JSON object"},
+      {"{\"data\":\"" + good + "\"}", "level 7: no \"hintData\" text"},
+      {"17", "level 8: not an object"},
+      {"{\"data\":\"" + good + "\",\"hintData\":\"" + hints + "\"}", ""},
+  };
+  std::string text =
+      R"({"packs":[{"nameGameMode":"Test","idGameMode":0,"starRequest":0,"levels":[)";
+  for (size_t i = 0; i < std::size(cases); ++i) text += (i ? "," : "") + cases[i].level;
+  text += "]}]}";
+  puzzle::PackFile file;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(puzzle::LoadPackText(text, "packs.json", &file, &messages));
+  ASSERT_EQ(file.packs.size(), 1u);
+  ASSERT_EQ(file.packs[0].levels.size(), std::size(cases));
+  size_t bad = 0;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const puzzle::PackLevel& level = file.packs[0].levels[i];
+    std::string fragment = cases[i].fragment;
+    EXPECT_EQ(level.playable, fragment.empty()) << "level " << i + 1 << ": " << level.error;
+    if (fragment.empty()) continue;
+    ASSERT_LT(bad, messages.size());
+    const std::string& m = messages[bad++];
+    EXPECT_EQ(m.rfind("packs.json: pack \"Test\" (0), ", 0), 0u) << m;
+    EXPECT_NE(m.find(fragment), std::string::npos) << m;
+  }
+  EXPECT_EQ(bad, messages.size());
+}
+
+TEST(PuzzlePacks, FileProblems) {
+  struct Case {
+    std::string text;
+    bool loads;
+    const char* fragment;
+  } cases[] = {
+      {"", false, "f.json: not valid JSON"},
+      {R"({"levels":[]})", false, "no \"packs\" array"},
+      {R"({"packs":[{"nameGameMode":"A","idGameMode":3,"starRequest":0,"levels":[]}]})", true,
+       "\"idGameMode\" is 3 but the pack is at position 0"},
+      {R"({"packs":[{"nameGameMode":"A","idGameMode":0,"starRequest":"x","levels":[]}]})", true,
+       "\"starRequest\" is not an integer"},
+      {R"({"packs":[{"nameGameMode":"A","idGameMode":0}]})", true, "no \"levels\" array"},
+      {R"({"packs":[5]})", true, "pack 0 is not an object"},
+  };
+  for (const Case& c : cases) {
+    puzzle::PackFile file;
+    std::vector<std::string> messages;
+    EXPECT_EQ(puzzle::LoadPackText(c.text, "f.json", &file, &messages), c.loads) << c.text;
+    ASSERT_EQ(messages.size(), 1u) << c.text;
+    EXPECT_NE(messages[0].find(c.fragment), std::string::npos) << messages[0];
+    if (c.loads) {
+      ASSERT_EQ(file.packs.size(), 1u);
+      EXPECT_EQ(file.packs[0].idGameMode, 0);
+    }
+  }
+  puzzle::PackFile file;
+  std::vector<std::string> messages;
+  EXPECT_FALSE(puzzle::LoadPackFile("/nonexistent/packs.json", &file, &messages));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("/nonexistent/packs.json: cannot be read"), std::string::npos);
+}
+
+TEST(PuzzlePacks, CheckLevelFindsHintsThatDoNotHoldUp) {
+  const char* blocks = R"({"private_ad":[{"blockMain":true,"x":0,"y":3,"width":2,"height":1},)"
+                       R"({"blockMain":false,"x":2,"y":1,"width":1,"height":3},{}]})";
+  struct Case {
+    const char* hints;
+    const char* fragment;  // empty: sound
+  } cases[] = {
+      {R"({"private_ad":[{"blockIndex":1,"numberMove":-1},{"blockIndex":0,"numberMove":4}]})", ""},
+      {R"({"private_ad":[{"blockIndex":1,"numberMove":-1}]})", "not at the exit"},
+      {R"({"private_ad":[{"blockIndex":0,"numberMove":4}]})", "step 1 of 1 moves block 0 by 4"},
+      {R"({"private_ad":[{"blockIndex":1,"numberMove":2},{"blockIndex":1,"numberMove":-3},)"
+       R"({"blockIndex":0,"numberMove":4}]})",
+       "the hints take 3 moves but the level can be solved in 2"},
+  };
+  for (const Case& c : cases) {
+    puzzle::LevelCheck check = puzzle::CheckLevel(blocks, c.hints);
+    EXPECT_EQ(check.ok, std::string(c.fragment).empty()) << c.hints << ": " << check.error;
+    EXPECT_NE(check.error.find(c.fragment), std::string::npos) << check.error;
+    EXPECT_EQ(check.optimalMoves, 2);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// Runs the built tightspot-puzzle binary.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string output;  // standard output, then standard error when asked for
+};
+
+std::string Tool() {
+  return std::string(TIGHTSPOT_BIN_DIR) + "/tightspot-puzzle";
+}
+
+ToolRun RunTool(const std::string& args, bool withErrors = true) {
+  ToolRun run;
+  std::string command = "'" + Tool() + "' ";
+  command += args;
+  command += withErrors ? " 2>&1" : " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class PuzzleTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(Tool())) GTEST_FAIL() << "build tightspot-puzzle: " << Tool();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tightspot-puzzle-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(PuzzleTool, SolvesABoardString) {
+  ToolRun run = RunTool(
+      "solve "
+      "oooooo"
+      "oooooo"
+      "AABooo"
+      "ooBCCC"
+      "ooDooo"
+      "ooDooo");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("blocks: A=0 B=1 C=2 D=3\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(R"(hints: {"private_ad":[{"blockIndex":1,"numberMove":2},)"
+                            R"({"blockIndex":0,"numberMove":4}]})"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("moves: 2\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("states: "), std::string::npos) << run.output;
+}
+
+TEST_F(PuzzleTool, SolvesABlockText) {
+  ToolRun run = RunTool(R"('{"private_ad":[{"blockMain":true,"x":0,"y":3,"width":2,"height":1},)"
+                        R"({"blockMain":false,"x":2,"y":1,"width":1,"height":3},{}]}')");
+  ASSERT_NE(run.status, 0) << "no subcommand is an error: " << run.output;
+  run = RunTool(R"(solve '{"private_ad":[{"blockMain":true,"x":0,"y":3,"width":2,"height":1},)"
+                R"({"blockMain":false,"x":2,"y":1,"width":1,"height":3},{}]}')");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(R"(hints: {"private_ad":[{"blockIndex":1,"numberMove":-1},)"
+                            R"({"blockIndex":0,"numberMove":4}]})"),
+            std::string::npos)
+      << run.output;
+}
+
+TEST_F(PuzzleTool, SolvesManyBoardsInOrder) {
+  std::string boards =
+      "ooBBooooCoooAACoooooooooooooooooDDoo\n"
+      "ooooooooooooAAoBBooooooooooooooooooo\n"  // a block in the exit row: no solution
+      "\n"
+      "ooooooooooooAAoooooooooooooooooooooo\n";
+  std::string path = Write("boards.txt", boards);
+  const std::string expected =
+      "2 {\"private_ad\":[{\"blockIndex\":2,\"numberMove\":-2},"
+      "{\"blockIndex\":0,\"numberMove\":4}]}\n"
+      "-1 {\"private_ad\":[]}\n"
+      "1 {\"private_ad\":[{\"blockIndex\":0,\"numberMove\":4}]}\n";
+  ToolRun run = RunTool("solve --boards '" + path + "'", false);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, expected);
+  run = RunTool("solve --boards - < '" + path + "'", false);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, expected);
+}
+
+TEST_F(PuzzleTool, RefusesBadBoards) {
+  struct Case {
+    std::string args;
+    const char* fragment;
+  } cases[] = {
+      {"solve ooooooooooooAAooooooooooooooooooooox", "walls are not supported"},
+      {"solve ooooooooooooAAoooooooooBoooooooooooB", "block B is not one straight line"},
+      {"solve oooooooooooo", "has 12"},
+      {R"(solve '{"private_ad":[{"y":2},{}]}')", "not in the exit row"},
+      {"solve", "no board given"},
+      {"solve --boards '" + Write("bad.txt", "ooooooooooooAAoooooooooooooooooooooo\nAAoo\n") + "'",
+       "line 2: board string: a board string has 36 cells"},
+      {"solve --boards /nonexistent/boards.txt", "cannot read /nonexistent/boards.txt"},
+      {"verify /nonexistent/packs.json", "cannot be read"},
+      {"generate --pack Bad:5:2:0", "the move range is empty"},
+      {"frobnicate", "frobnicate"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = RunTool(c.args);
+    EXPECT_NE(run.status, 0) << c.args;
+    EXPECT_NE(run.output.find(c.fragment), std::string::npos) << c.args << ": " << run.output;
+  }
+}
+
+TEST_F(PuzzleTool, VerifyFindsALongHintList) {
+  const char* level =
+      R"({"data":"{\"private_ad\":[{\"blockMain\":true,\"x\":0,\"y\":3,\"width\":2,\"height\":1},{\"blockMain\":false,\"x\":2,\"y\":1,\"width\":1,\"height\":3},{}]}",)";
+  std::string good =
+      std::string(level) +
+      R"("hintData":"{\"private_ad\":[{\"blockIndex\":1,\"numberMove\":-1},{\"blockIndex\":0,\"numberMove\":4}]}"})";
+  std::string longer =
+      std::string(level) +
+      R"("hintData":"{\"private_ad\":[{\"blockIndex\":1,\"numberMove\":2},{\"blockIndex\":1,\"numberMove\":-3},{\"blockIndex\":0,\"numberMove\":4}]}"})";
+  auto pack = [](const std::string& levels) {
+    return R"({"packs":[{"nameGameMode":"T","idGameMode":0,"starRequest":0,"levels":[)" + levels +
+           "]}]}";
+  };
+  ToolRun run = RunTool("verify '" + Write("good.json", pack(good)) + "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("1 levels in 1 packs are sound"), std::string::npos) << run.output;
+
+  run = RunTool("verify '" + Write("long.json", pack(good + "," + longer)) + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("pack \"T\" (0), level 2: the hints take 3 moves but the level can "
+                            "be solved in 2"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("same start position"), std::string::npos) << run.output;
+
+  run = RunTool("verify '" + Write("twice.json", pack(good + "," + good)) + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("level 2: the same start position as an earlier level"),
+            std::string::npos)
+      << run.output;
+}
+
+TEST_F(PuzzleTool, EveryCommandHasHelp) {
+  for (const char* command : {"solve", "generate", "verify"}) {
+    ToolRun run = RunTool(std::string(command) + " --help");
+    EXPECT_EQ(run.status, 0) << command;
+    EXPECT_NE(run.output.find("Usage"), std::string::npos) << command << ": " << run.output;
+  }
+}
+
+TEST_F(PuzzleTool, GeneratesAVerifiedPack) {
+  std::string path = (dir_ / "small.json").string();
+  ToolRun run = RunTool(
+      "generate --pack Tiny:3:5:0 --levels 4 --seed 7 --threads 2 --quiet --out '" + path + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  run = RunTool("verify '" + path + "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("Tiny: 4 levels, 3 to 5 moves, 0 stars to open"), std::string::npos)
+      << run.output;
+  // The same seed gives the same file.
+  std::string again = (dir_ / "again.json").string();
+  ASSERT_EQ(RunTool("generate --pack Tiny:3:5:0 --levels 4 --seed 7 --threads 1 --quiet --out '" +
+                    again + "'")
+                .status,
+            0);
+  std::ifstream a(path), b(again);
+  std::string ta((std::istreambuf_iterator<char>(a)), {}),
+      tb((std::istreambuf_iterator<char>(b)), {});
+  EXPECT_EQ(ta, tb);
+}
+
+}  // namespace
