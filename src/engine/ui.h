@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/engine.h"
 #include "engine/event.h"
 #include "engine/input.h"
+#include "engine/object.h"
 
 namespace eng {
 
@@ -48,13 +50,21 @@ class RectTransform : public Component {
   void Place(glm::vec2 anchor, glm::vec2 size, glm::vec2 offset = {0, 0});
 };
 
-// Root of a widget tree. Canvases with a higher sorting order draw on top and are hit first.
+// Root of a widget tree. Canvases with a higher sorting order draw on top and are hit first;
+// among equal orders, tree order decides. The canvas object's rect is always the whole canvas.
+// A canvas inside another canvas is drawn as part of the outer one (its sorting order is not
+// used).
 class Canvas : public Component {
  public:
   int sortingOrder = 0;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
-// Alpha, interactable and raycast blocking for a whole subtree.
+// Alpha, interactable and raycast blocking for a whole subtree. A subtree whose combined alpha
+// is 0 is hidden and takes no pointer hits.
 class CanvasGroup : public Component {
  public:
   float alpha = 1.0f;
@@ -99,11 +109,14 @@ struct PointerEventData {
 
 // Widgets that take pointer events implement this. Down goes to the handler under the pointer;
 // Drag and Up go to the handler that got Down; Click follows Up when the pointer is still over
-// the same handler.
+// the same handler. A handler that does not take drags (a button) lets a drag that moves past a
+// few units go to the nearest drag-taking handler above it (the scroll view it sits in); the
+// press then gives no click.
 class PointerHandler {
  public:
   virtual ~PointerHandler() = default;
   virtual bool Interactable() const { return true; }
+  virtual bool TakesDrag() const { return true; }
   virtual void OnPointerDown(const PointerEventData&) {}
   virtual void OnDrag(const PointerEventData&) {}
   virtual void OnPointerUp(const PointerEventData&) {}
@@ -122,6 +135,7 @@ class Button : public Selectable {
  public:
   Event<> onClick;
   void OnPointerClick(const PointerEventData&) override;
+  bool TakesDrag() const override { return false; }
   // Runs the click as a press would (used by the hit path only).
   void Press();
 };
@@ -133,16 +147,21 @@ class Toggle : public Selectable {
   void SetIsOn(bool on);  // notifies when it changes
   void SetIsOnWithoutNotify(bool on) { isOn = on; }
   void OnPointerClick(const PointerEventData&) override;
+  bool TakesDrag() const override { return false; }
 };
 
+// The pointer sets the value along the slider's own rect, in its direction.
 class Slider : public Selectable {
  public:
+  enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
+  Direction direction = Direction::LeftToRight;
   float minValue = 0.0f;
   float maxValue = 1.0f;
   bool wholeNumbers = false;
   Event<float> onValueChanged;
   float value() const { return value_; }
-  void SetValue(float v);  // clamps (and rounds when wholeNumbers); notifies when it changes
+  void SetValue(float v);  // clamps (and rounds when wholeNumbers); notifies when it changes;
+                           // a value that is not a number is ignored
   void SetValueWithoutNotify(float v);
   float normalizedValue() const;
   void OnPointerDown(const PointerEventData& e) override;
@@ -154,52 +173,77 @@ class Slider : public Selectable {
 };
 
 // A scroll view: dragging moves `content` inside the viewport (this object's rect), which
-// clips drawing and hits.
+// clips drawing and hits of everything below it. The content stays within its scroll range
+// (no elastic overshoot); an axis whose content fits the viewport does not scroll.
 class ScrollRect : public Component, public PointerHandler {
  public:
-  RectTransform* content = nullptr;
+  Ref<RectTransform> content;  // a descendant; null: nothing scrolls
   bool horizontal = false;
   bool vertical = true;
-  // 0..1 per axis; y 1 is the top.
+  // 0..1 per axis; x 0 is the left end, y 1 is the top.
   glm::vec2 normalizedPosition() const;
   void SetNormalizedPosition(glm::vec2 p);
+  // Moves the content by a canvas-unit offset on the enabled axes, kept in range.
+  void ScrollBy(glm::vec2 canvasDelta);
   void OnDrag(const PointerEventData& e) override;
 };
 
-// Lays out the active children of its object each frame.
+// Lays out the active children (those with a RectTransform) of its object each frame. Children
+// are anchored at the top-left corner of this rect and keep their pivot and scale; the block of
+// children is placed inside the padding by `childAlignment` (x 0 left .. 1 right, y 0 bottom ..
+// 1 top).
 class LayoutGroup : public Component {
  public:
   float spacing = 0.0f;
   glm::vec4 padding{0.0f};  // left, right, top, bottom
+  // Horizontal / vertical groups: children fill the cross axis and share the main axis equally.
   bool controlChildSize = false;
+  glm::vec2 childAlignment{0.0f, 1.0f};
   virtual void Layout(RectTransform& self) = 0;
+  // The size that holds every laid-out child with padding and spacing.
+  virtual glm::vec2 PreferredSize(const RectTransform& self) const = 0;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 class HorizontalLayoutGroup : public LayoutGroup {
  public:
   void Layout(RectTransform& self) override;
+  glm::vec2 PreferredSize(const RectTransform& self) const override;
 };
 class VerticalLayoutGroup : public LayoutGroup {
  public:
   void Layout(RectTransform& self) override;
+  glm::vec2 PreferredSize(const RectTransform& self) const override;
 };
+// Cells fill rows from the top left; every child is sized to `cellSize`.
 class GridLayoutGroup : public LayoutGroup {
  public:
   glm::vec2 cellSize{100.0f, 100.0f};
   glm::vec2 cellSpacing{0.0f};
   int constraintCount = 0;  // columns; 0: as many as fit
   void Layout(RectTransform& self) override;
+  glm::vec2 PreferredSize(const RectTransform& self) const override;
 };
-// Grows the rect to fit its laid-out children (the content of a scroll view).
+// Sizes the rect to its layout group's preferred size (the content of a scroll view). Runs
+// before the layout groups, deepest first.
 class ContentSizeFitter : public Component {
  public:
   bool fitWidth = false;
   bool fitHeight = true;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 // The canvas size for the current screen, and the UI queries the front ends and scripts use.
 class UI {
  public:
   static glm::vec2 CanvasSize();  // (1080 * width / height, 1080)
+  // The screen (default 2340 x 1080) belongs to the device, not to one app run: it survives a
+  // fresh run. Sizes below 1 pixel are ignored.
   static void SetScreenSize(int width, int height);
   static glm::ivec2 ScreenSize();
   static glm::vec2 ScreenToCanvas(glm::vec2 screenPixels);  // top-left origin pixels in
@@ -216,7 +260,9 @@ class UI {
   static std::string ClickByName(std::string_view name);
   // Moves slider `name` to `value` through its own setter (notifying listeners).
   static std::string SlideByName(std::string_view name, float value);
-  // Widgets in draw order, with their clip rect, for renderers.
+  // Every active, enabled Graphic (Image, Text) in draw order, with its clip rect (the whole
+  // canvas when nothing clips) and the product of the CanvasGroup alphas above it (the
+  // graphic's own colour alpha is not in it). For renderers.
   struct DrawItem {
     Component* widget;
     Rect rect;
@@ -226,6 +272,49 @@ class UI {
   static std::vector<DrawItem> DrawList();
   // Runs the layout groups now (the UI system does it every frame).
   static void LayoutNow();
+};
+
+// The frame's UI work: layout before the pointer events and again before rendering, and the one
+// hit path for pointer events. BeginFrame dispatches the events pushed into the engine's input
+// since the last dispatch; DispatchPending does the same at once (ClickByName uses it so that a
+// scripted press takes effect before it returns).
+class UISystem : public EngineSystem {
+ public:
+  explicit UISystem(Engine& engine) : engine_(engine) {}
+  void BeginFrame() override;
+  void LateUpdate() override;
+  void EndFrame() override;
+  void DispatchPending();
+  void RunLayout();
+
+  // Kept by the widgets themselves (OnEnable / OnDisable).
+  void Add(Canvas* c);
+  void Remove(Canvas* c);
+  void Add(LayoutGroup* g);
+  void Remove(LayoutGroup* g);
+  void Add(ContentSizeFitter* f);
+  void Remove(ContentSizeFitter* f);
+  // Live top-level canvases in draw order.
+  std::vector<Canvas*> OrderedCanvases() const;
+
+ private:
+  struct Press {
+    Ref<Component> handler;  // got Down; Up and Click go to it
+    Ref<Component> dragTarget;
+    bool dragging = false;  // the drag went over to dragTarget
+    bool eligibleForClick = true;
+    glm::vec2 pressPosition{0.0f};
+    glm::vec2 lastPosition{0.0f};
+    float pressTime = 0.0f;
+  };
+  void Dispatch(const PointerEvent& e);
+
+  Engine& engine_;
+  size_t cursor_ = 0;  // pointer events of this frame already dispatched
+  std::vector<std::pair<int, Press>> presses_;
+  std::vector<Ref<Canvas>> canvases_;
+  std::vector<Ref<LayoutGroup>> groups_;
+  std::vector<Ref<ContentSizeFitter>> fitters_;
 };
 
 }  // namespace eng
