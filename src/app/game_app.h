@@ -2,8 +2,12 @@
 // One run of the game, shared by the desktop front end and the headless runner: the engine on
 // the store in the data dir, the registered scenes, and the start scene.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -15,23 +19,46 @@ struct GameOptions {
   std::string packsFile;     // puzzle pack file to play instead of the shipped one
   std::string startScene;    // index or name; empty: scene 0
   bool headless = true;
-  bool memoryStore = false;  // keep prefs in memory only (tests)
+  bool memoryStore = false;  // keep prefs in memory only (tests); with no dataDir the run gets
+                             // a temporary data dir, removed when the GameApp goes
 };
+
+// The settings key that carries `packsFile` to the puzzle (an absolute path; unset when the
+// shipped packs are played).
+inline constexpr const char* kPacksSetting = "puzzle.packs";
+// The store's file name inside the data dir.
+inline constexpr const char* kPrefsFile = "prefs.db";
 
 class GameApp {
  public:
   explicit GameApp(GameOptions options);
   ~GameApp();  // quits with a flush unless Kill was called
+  GameApp(const GameApp&) = delete;
+  GameApp& operator=(const GameApp&) = delete;
 
   // Creates the engine and loads the start scene. When the start scene is not scene 0, the
   // objects that live across scenes come up first, as scene 0 would bring them. Returns an
   // empty string, or what went wrong (an unknown scene, a data dir that cannot be made).
-  std::string Launch();
+  // `beforeScene` runs on the new engine after the before-start hooks, just before the start
+  // scene is asked for (the play runner applies a queued `select` there). When Launch returns,
+  // one frame of no time has run and the start scene is the active scene. A running game is
+  // first ended with a flush. After Quit or Kill the same GameApp may be launched again.
+  std::string Launch(const std::function<void(eng::Engine&)>& beforeScene = {});
   bool launched() const { return engine_ != nullptr; }
 
   void Step(float realDelta = 1.0f / 60.0f);
   eng::Engine& engine() { return *engine_; }
   const GameOptions& options() const { return options_; }
+  // Changes what the next Launch uses (not the running game).
+  GameOptions& nextOptions() { return options_; }
+  // The data dir of the last launch (absolute), or empty before it.
+  const std::string& dataDir() const { return dataDir_; }
+  // The build index the last launch started at, or -1.
+  int startIndex() const { return startIndex_; }
+
+  // The game asked to quit (Engine::Quit, Application.Quit). Step does not end the run by
+  // itself: the front end sees this after a frame and calls Quit().
+  bool quitRequested() const { return engine_ && engine_->quitRequested(); }
 
   // Ends the run with a flush (Application.Quit, closing the window).
   void Quit();
@@ -46,9 +73,21 @@ class GameApp {
     static void RunBeforeStart(bool directLaunch);
   };
 
+  // The scene table (every SceneRegistrar), by index.
+  static std::vector<std::pair<int, std::string>> Scenes();
+  // "0 Consent, 2 MainMenu, 100 Demo" (also what an unknown scene error lists).
+  static std::string SceneList();
+  // The build index of "7" or "GamePlay" among the registered scenes, or -1 with `error` set
+  // ("unknown scene 'X'; known scenes: ...").
+  static int ResolveScene(std::string_view scene, std::string* error = nullptr);
+
  private:
   GameOptions options_;
   std::unique_ptr<eng::Engine> engine_;
+  std::string dataDir_;
+  std::string tempDir_;  // made for a memory-store run without a data dir
+  int startIndex_ = -1;
+  bool settingsLoaded_ = false;
 };
 
 // The scene table: every scene builder registers itself by index and name from its own .cpp
