@@ -1,0 +1,148 @@
+#include "app/desktop/desktop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "app/desktop/frontend.h"
+#include "app/play/play_api.h"
+#include "engine/log.h"
+#include "engine/ui.h"
+#include "platform/settings.h"
+
+namespace desktop {
+namespace {
+
+double ResidentMb(const char* field) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::strlen(field)) / 1024.0;
+  return 0.0;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+// The renderer the `screenshot` verb draws with: a hidden window over the running game,
+// made on first use and kept for the process.
+Frontend* g_shooter = nullptr;
+
+std::string ShootCurrent(const std::string& file) {
+  if (!eng::Engine::Current()) return "no game is running";
+  if (!g_shooter) {
+    DesktopOptions o;
+    glm::ivec2 screen = eng::UI::ScreenSize();
+    if (screen.x <= 0 || screen.y <= 0) screen = {2340, 1080};
+    o.width = screen.x;
+    o.height = screen.y;
+    auto* f = new Frontend(o);
+    std::string err = f->OpenWindow(false, false);
+    if (!err.empty()) {
+      delete f;
+      return err;
+    }
+    g_shooter = f;
+  }
+  Capture c = g_shooter->Grab();
+  if (!c.SavePng(file)) return "cannot write the screenshot '" + file + "'";
+  eng::Log::Info("[Desktop] screenshot {} ({}x{})", file, c.width, c.height);
+  return {};
+}
+
+play::VerbRegistrar screenshotVerb_(
+    "screenshot",
+    [](play::Context& ctx, const play::Line& line) -> std::string {
+      if (line.args.size() != 1) return "usage: screenshot FILE";
+      if (!ctx.app) return "no game is running";
+      return ShootCurrent(line.args[0]);
+    },
+    "screenshot FILE          save what the window would show now as a PNG");
+
+int RunScriptThenShoot(const DesktopOptions& o) {
+  std::ifstream f(o.playScript);
+  if (!f) {
+    std::fprintf(stderr, "cannot read the play script '%s'\n", o.playScript.c_str());
+    return 2;
+  }
+  std::stringstream ss;
+  if (!o.game.packsFile.empty())
+    ss << "packs " << std::filesystem::absolute(o.game.packsFile).string() << "\n";
+  ss << f.rdbuf() << "\n";
+  if (o.screenshotAfter > 0) ss << "wait " << o.screenshotAfter << "\n";
+  ss << "screenshot " << std::filesystem::absolute(o.screenshotFile).string() << "\n";
+  if (!o.game.settingsFile.empty()) {
+    std::string err = platform::Settings::LoadFile(o.game.settingsFile);
+    if (!err.empty()) std::fprintf(stderr, "%s\n", err.c_str());
+  }
+  if (o.width > 0 && o.height > 0) eng::UI::SetScreenSize(o.width, o.height);
+  std::string out;
+  std::string dir = std::filesystem::absolute(o.playScript).parent_path().string();
+  int rc = play::RunScriptText(ss.str(), dir, o.game.dataDir, &out);
+  std::fputs(out.c_str(), stdout);
+  delete g_shooter;
+  g_shooter = nullptr;
+  return rc;
+}
+
+}  // namespace
+
+int Run(const DesktopOptions& o) {
+  if (!o.playScript.empty() && !o.screenshotFile.empty()) return RunScriptThenShoot(o);
+  const bool shot = !o.screenshotFile.empty();
+  Frontend f(o);
+  std::string err = f.OpenWindow(!shot);
+  if (err.empty()) err = f.Launch();
+  if (!err.empty()) {
+    eng::Log::Error("[Desktop] {}", err);
+    std::fprintf(stderr, "tightspot: %s\n", err.c_str());
+    return 1;
+  }
+  if (shot) {
+    // Simulated frames at 60 a second: the picture is the same on a fast or a slow machine.
+    int frames = static_cast<int>(std::lround(std::max(0.0f, o.screenshotAfter) * 60.0f));
+    for (int i = 0; i < frames; ++i)
+      if (!f.Frame(1.0f / 60.0f, false)) break;
+    Capture c = f.Grab();
+    if (!c.SavePng(o.screenshotFile)) {
+      std::fprintf(stderr, "tightspot: cannot write '%s'\n", o.screenshotFile.c_str());
+      return 1;
+    }
+    eng::Log::Info("[Desktop] screenshot {} ({}x{}), render {:.2f} ms, resident {:.0f} MB",
+                   o.screenshotFile, c.width, c.height, f.stats().renderMs, ResidentMb("VmRSS:"));
+    return 0;
+  }
+
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now(), last = start;
+  std::vector<double> render, logic, frame;
+  while (true) {
+    auto now = Clock::now();
+    float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
+    last = now;
+    if (!f.Frame(dt)) break;
+    if (o.runSeconds > 0) {
+      render.push_back(f.stats().renderMs);
+      logic.push_back(f.stats().logicMs);
+      frame.push_back(f.stats().frameMs);
+      if (std::chrono::duration<float>(Clock::now() - start).count() >= o.runSeconds) break;
+    }
+  }
+  if (o.runSeconds > 0)
+    eng::Log::Info(
+        "[Desktop] {} frames: render median {:.2f} ms, logic median {:.3f} ms, frame median "
+        "{:.2f} ms; first frame after {:.0f} ms; resident {:.0f} MB (peak {:.0f} MB)",
+        render.size(), Median(render), Median(logic), Median(frame), f.firstFrameMs(),
+        ResidentMb("VmRSS:"), ResidentMb("VmHWM:"));
+  return 0;
+}
+
+}  // namespace desktop

@@ -1,0 +1,105 @@
+#pragma once
+// The window of the desktop front end: SDL2 + OpenGL + Dear ImGui + SDL2_mixer around one run
+// of the game. desktop::Run drives it; tests drive it frame by frame.
+
+#include <SDL.h>
+
+#include <glm/glm.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/desktop/desktop.h"
+#include "app/desktop/gl.h"
+#include "app/desktop/input_map.h"
+#include "app/desktop/ui_draw.h"
+
+namespace desktop {
+
+class Renderer3D;
+class MixerAudio;
+
+// A frame read back from the GPU: RGBA, top row first.
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  glm::ivec4 At(int x, int y) const {
+    size_t i = (static_cast<size_t>(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+  }
+  bool SavePng(const std::string& path) const;
+};
+
+// The window size for a display: 19.5:9 landscape, as large as fits comfortably (at most 1560
+// x 720 unless asked), or `requested` when it is set.
+glm::ivec2 DefaultWindowSize(glm::ivec2 display);
+
+class Frontend {
+ public:
+  explicit Frontend(DesktopOptions options);
+  ~Frontend();
+  Frontend(const Frontend&) = delete;
+  Frontend& operator=(const Frontend&) = delete;
+
+  // Opens the window (hidden when `visible` is false), the GL context, ImGui and (with
+  // `withAudio`) the sound device. Returns an empty string or what failed.
+  std::string OpenWindow(bool visible = true, bool withAudio = true);
+  // Launches the game on the options (the start scene as given, or the first scene there is)
+  // and hooks the renderer into its frames.
+  std::string Launch();
+
+  // One frame: window events, `dt` seconds of game, drawing (when `render`) and presenting.
+  // Returns false once the window was closed or the game quit.
+  bool Frame(float dt, bool render = true);
+  // Draws the current state offscreen at the window size and reads it back.
+  Capture Grab();
+  // Draws the current state into the window's back buffer.
+  void RenderNow();
+
+  app::GameApp* app() { return app_.get(); }
+  SDL_Window* window() const { return window_; }
+  glm::ivec2 size() const { return size_; }
+  GlFlavor flavor() const { return flavor_; }
+  MixerAudio* audio() const { return audio_.get(); }
+  const FrameStats& stats() const { return stats_; }
+  bool overlay() const { return overlay_; }
+  // Window pixel (top-left origin) of a canvas point.
+  glm::vec2 CanvasToWindow(glm::vec2 canvas) const;
+  // Milliseconds from process start to the first presented frame (0 until then).
+  double firstFrameMs() const { return firstFrameMs_; }
+
+ private:
+  void Resized(int w, int h);
+  void Draw(bool measure);
+
+  DesktopOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext gl_ = nullptr;
+  GlFlavor flavor_ = GlFlavor::Core33;
+  bool sdlVideo_ = false;
+  bool imgui_ = false;
+  bool vsync_ = false;
+  glm::ivec2 size_{0};
+  std::unique_ptr<Renderer3D> renderer_;
+  std::unique_ptr<MixerAudio> audio_;
+  std::unique_ptr<app::GameApp> app_;
+  UiPainter painter_;
+  InputMapper input_;
+  FrameStats stats_;
+  bool overlay_ = false;
+  bool renderThisFrame_ = false;
+  bool measure_ = false;
+  bool closed_ = false;
+  double firstFrameMs_ = 0.0;
+  std::chrono::steady_clock::time_point lastFrame_{};
+  double fpsAccum_ = 0.0;
+  int fpsFrames_ = 0;
+};
+
+// The process start, for cold-start figures.
+std::chrono::steady_clock::time_point ProcessStart();
+
+}  // namespace desktop

@@ -1,0 +1,179 @@
+#include "app/desktop/input_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log.h"
+#include "engine/ui.h"
+
+namespace desktop {
+
+void InputMapper::SetBindings(const platform::KeyBindings& b) {
+  keyMap_.clear();
+  axisMap_.clear();
+  auto code = [](const std::string& name) {
+    SDL_Keycode k = SDL_GetKeyFromName(name.c_str());
+    if (k == SDLK_UNKNOWN)
+      eng::Log::Warn("[Input] unknown key name '{}' in the key bindings", name);
+    return k;
+  };
+  for (auto& [key, names] : b.keys)
+    for (auto& n : names)
+      if (SDL_Keycode k = code(n); k != SDLK_UNKNOWN) keyMap_.emplace(k, key);
+  for (auto& [axis, keys] : b.axes) {
+    for (auto& n : keys.negative)
+      if (SDL_Keycode k = code(n); k != SDLK_UNKNOWN) axisMap_[axis].negative.insert(k);
+    for (auto& n : keys.positive)
+      if (SDL_Keycode k = code(n); k != SDLK_UNKNOWN) axisMap_[axis].positive.insert(k);
+  }
+}
+
+int InputMapper::FingerId(SDL_FingerID f, bool allocate) {
+  auto it = fingers_.find(f);
+  if (it != fingers_.end()) return it->second;
+  if (!allocate) return -1;
+  // Touches take the lowest free pointer id; the mouse, while held, keeps 0.
+  for (int id = 0;; ++id) {
+    if (id == 0 && mouseDown_) continue;
+    bool used = false;
+    for (auto& [k, v] : fingers_) used = used || v == id;
+    if (!used) return fingers_[f] = id;
+  }
+}
+
+void InputMapper::Pointer(eng::PointerEvent::Type type, int id, glm::vec2 px, eng::InputState& in) {
+  eng::PointerEvent ev;
+  ev.type = type;
+  ev.id = id;
+  ev.position = eng::UI::ScreenToCanvas(px);
+  in.pointerEvents.push_back(ev);
+  if (type == eng::PointerEvent::Type::Down) {
+    pressed_[id] = eng::UI::HandlerAt(ev.position);
+  } else if (type == eng::PointerEvent::Type::Up) {
+    pressed_.erase(id);
+  }
+}
+
+bool InputMapper::Handle(const SDL_Event& e, eng::InputState& in) {
+  using T = eng::PointerEvent::Type;
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      // Touches come as finger events too: leave out the mouse copies SDL makes of them.
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
+      bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      if (down == mouseDown_) return false;
+      mouseDown_ = down;
+      Pointer(down ? T::Down : T::Up, 0, {float(e.button.x), float(e.button.y)}, in);
+      return true;
+    }
+    case SDL_MOUSEMOTION: {
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+      hover_ = eng::UI::ScreenToCanvas({float(e.motion.x), float(e.motion.y)});
+      hoverValid_ = true;
+      // Like a finger, the mouse only drags while it is held.
+      if (mouseDown_) Pointer(T::Move, 0, {float(e.motion.x), float(e.motion.y)}, in);
+      return true;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      glm::ivec2 screen = eng::UI::ScreenSize();
+      glm::vec2 px{e.tfinger.x * screen.x, e.tfinger.y * screen.y};
+      int id = FingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+      if (id < 0) return false;
+      T type = e.type == SDL_FINGERDOWN ? T::Down : e.type == SDL_FINGERUP ? T::Up : T::Move;
+      Pointer(type, id, px, in);
+      if (type == T::Up) fingers_.erase(e.tfinger.fingerId);
+      return true;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (e.key.repeat) return true;
+      KeyChange(e.key.keysym.sym, e.type == SDL_KEYDOWN, in);
+      return true;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE) hoverValid_ = false;
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAll(in);
+      return false;
+    default:
+      return false;
+  }
+}
+
+void InputMapper::KeyChange(SDL_Keycode code, bool down, eng::InputState& in) {
+  if (down) {
+    if (!held_.insert(code).second) return;
+  } else if (!held_.erase(code)) {
+    return;
+  }
+  auto [b, e] = keyMap_.equal_range(code);
+  for (auto it = b; it != e; ++it) {
+    eng::Key k = it->second;
+    if (down) {
+      if (!in.keysHeld.count(k)) in.keysDown.insert(k);
+      in.keysHeld.insert(k);
+      continue;
+    }
+    // Released only when no other key bound to it is still held.
+    bool other = false;
+    for (SDL_Keycode h : held_) {
+      auto [hb, he] = keyMap_.equal_range(h);
+      for (auto jt = hb; jt != he; ++jt) other = other || jt->second == k;
+    }
+    if (!other) {
+      in.keysHeld.erase(k);
+      in.keysUp.insert(k);
+    }
+  }
+}
+
+void InputMapper::UpdateAxes(eng::InputState& in, float dt) {
+  // Like a keyboard axis: 3 units a second towards the keys, snapping through zero on a
+  // reversal, so steering by key is smooth but never sluggish.
+  const float rate = 3.0f * std::max(dt, 0.0f);
+  for (auto& [name, keys] : axisMap_) {
+    float target = 0.0f;
+    for (SDL_Keycode k : held_) {
+      if (keys.negative.count(k)) target -= 1.0f;
+      if (keys.positive.count(k)) target += 1.0f;
+    }
+    target = std::clamp(target, -1.0f, 1.0f);
+    float& v = in.axes[name];
+    if (target != 0.0f && v * target < 0.0f) v = 0.0f;
+    if (v < target) v = std::min(target, v + rate);
+    if (v > target) v = std::max(target, v - rate);
+  }
+}
+
+void InputMapper::ReleaseAll(eng::InputState& in) {
+  auto keys = held_;
+  for (SDL_Keycode k : keys) KeyChange(k, false, in);
+  if (mouseDown_) {
+    mouseDown_ = false;
+    eng::PointerEvent ev;
+    ev.type = eng::PointerEvent::Type::Up;
+    ev.id = 0;
+    ev.position = hover_;
+    in.pointerEvents.push_back(ev);
+  }
+  for (auto& [f, id] : fingers_) {
+    eng::PointerEvent ev;
+    ev.type = eng::PointerEvent::Type::Up;
+    ev.id = id;
+    auto it = in.pointerPosition.find(id);
+    ev.position = it == in.pointerPosition.end() ? glm::vec2(0.0f) : it->second;
+    in.pointerEvents.push_back(ev);
+  }
+  fingers_.clear();
+  pressed_.clear();
+}
+
+std::vector<const eng::PointerHandler*> InputMapper::Pressed() const {
+  std::vector<const eng::PointerHandler*> out;
+  for (auto& [id, h] : pressed_)
+    if (h) out.push_back(h);
+  return out;
+}
+
+}  // namespace desktop

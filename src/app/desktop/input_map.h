@@ -1,0 +1,61 @@
+#pragma once
+// Mouse, touches and keys from SDL into the engine's input for the next frame. Pointers become
+// eng::PointerEvent in canvas units, so every press goes through the engine's one hit path;
+// keys go through the key bindings to the engine's keys and the "Horizontal" / "Vertical" axes.
+
+#include <SDL.h>
+
+#include <glm/glm.hpp>
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "engine/input.h"
+#include "platform/key_bindings.h"
+
+namespace eng {
+class PointerHandler;
+}
+
+namespace desktop {
+
+class InputMapper {
+ public:
+  void SetBindings(const platform::KeyBindings& b);
+
+  // Turns one SDL event into engine input. Returns true when the event was input.
+  bool Handle(const SDL_Event& e, eng::InputState& in);
+  // Once a frame, before the engine steps: axes follow the held keys (ramping like a
+  // keyboard axis does) over `dt` seconds.
+  void UpdateAxes(eng::InputState& in, float dt);
+  // Lets go of every key and pointer (the window lost focus).
+  void ReleaseAll(eng::InputState& in);
+
+  // The handlers a pointer is holding now, for the pressed look.
+  std::vector<const eng::PointerHandler*> Pressed() const;
+  // Where the mouse hovers, in canvas units (false when it is outside the window).
+  bool Hover(glm::vec2* canvas) const {
+    *canvas = hover_;
+    return hoverValid_;
+  }
+
+ private:
+  void Pointer(eng::PointerEvent::Type type, int id, glm::vec2 windowPx, eng::InputState& in);
+  void KeyChange(SDL_Keycode code, bool down, eng::InputState& in);
+  int FingerId(SDL_FingerID f, bool allocate);
+
+  std::multimap<SDL_Keycode, eng::Key> keyMap_;
+  struct AxisKeys {
+    std::set<SDL_Keycode> negative, positive;
+  };
+  std::map<std::string, AxisKeys> axisMap_;
+  std::set<SDL_Keycode> held_;
+  std::map<SDL_FingerID, int> fingers_;
+  std::map<int, const eng::PointerHandler*> pressed_;  // pointer id -> handler at its press
+  bool mouseDown_ = false;
+  glm::vec2 hover_{0.0f};
+  bool hoverValid_ = false;
+};
+
+}  // namespace desktop
