@@ -153,6 +153,8 @@ void AdsManagerWrapper::BuildWidgets() {
   _log = log->AddComponent<eng::Text>();
   _log->fontSize = 24.0f;
   _log->alignment = eng::Text::Align::Left;
+  // The on-screen ad log is for testers; players see it only with the setting on.
+  log->SetActive(platform::Settings::GetBool("ads.showLog", false));
 }
 
 void AdsManagerWrapper::SetLog(const std::string& line) {
