@@ -121,6 +121,8 @@ BlockObj* BlockObj::CreateTemplate(int kind, eng::GameObject* parent, float cell
   FillRect(art, cell * 0.05f);
   b->image = AddImage(art, puzzle::KindColor(kind), false);
   b->image->cornerRadius = cell * 0.18f;
+  // Drawn as a car seen from above (a truck for the three-cell blocks).
+  b->image->sprite = len == 3 ? "truck" : "car";
 
   b->boxsObj = eng::GameObject::Create("Boxs", go);
   FillRect(b->boxsObj, 0.0f);

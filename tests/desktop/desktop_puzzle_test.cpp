@@ -57,11 +57,12 @@ TEST_F(DesktopPuzzle, BoardShowsAndALevelIsPlayedToTheEndWithTheMouse) {
   auto stats = desktop_test::ColourStats(shot);
   EXPECT_GT(stats.distinct, 12);
   EXPECT_GT(stats.lumaStdDev, 10.0);
-  // The main block is drawn in its own colour where the board puts it.
+  // The main block is drawn in its own colour where the board puts it (sampled on the car's
+  // body between its windows, near the lower edge).
   BlockObj* main = m.blockObjsInGame[0];
   ASSERT_TRUE(main->GetBlockSpecial());
   glm::vec2 mainPx = f->CanvasToWindow(
-      m.ToCanvas({main->GetIntPositionX() + 0.5f, main->GetIntPositionY() + 0.5f}));
+      m.ToCanvas({main->GetIntPositionX() + 1.0f, main->GetIntPositionY() + 0.15f}));
   glm::vec4 want = main->image->color * 255.0f;
   glm::ivec4 got = shot.At(static_cast<int>(mainPx.x), static_cast<int>(mainPx.y));
   EXPECT_LE(std::abs(got.x - want.x) + std::abs(got.y - want.y) + std::abs(got.z - want.z), 60)
