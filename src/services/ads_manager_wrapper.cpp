@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/singleton.h"
 #include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -82,19 +83,14 @@ bool AdsManagerWrapper::RevenueQueue::Pop(Revenue& out) {
 // ---------------------------------------------------------------- lifecycle
 
 void AdsManagerWrapper::Awake() {
-  if (Instance && Instance != this) {
-    duplicate_ = true;
-    eng::GameObject::Destroy(gameObject());
-    return;
-  }
-  Instance = this;
-  eng::GameObject::DontDestroyOnLoad(gameObject());
+  duplicate_ = !eng::KeepFirstAcrossLoads(this, Instance);
+  if (duplicate_) return;
   ReadSettings();
   if (!adLoadingPanel) BuildWidgets();
 }
 
 void AdsManagerWrapper::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
+  eng::ReleaseInstance(this, Instance);
 }
 
 void AdsManagerWrapper::ReadSettings() {

@@ -1,5 +1,6 @@
 #include "services/fb_analytics.h"
 
+#include "engine/singleton.h"
 #include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -11,17 +12,12 @@ eng::FreshRun reset_([] { FbAnalytics::Instance = nullptr; });
 }
 
 void FbAnalytics::Awake() {
-  if (Instance && Instance != this) {
-    duplicate_ = true;
-    eng::GameObject::Destroy(gameObject());
-    return;
-  }
-  Instance = this;
-  eng::GameObject::DontDestroyOnLoad(gameObject());
+  duplicate_ = !eng::KeepFirstAcrossLoads(this, Instance);
+  if (duplicate_) return;
 }
 
 void FbAnalytics::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
+  eng::ReleaseInstance(this, Instance);
 }
 
 void FbAnalytics::Start() {

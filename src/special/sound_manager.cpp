@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/singleton.h"
 #include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -81,17 +82,12 @@ eng::GameObject* SoundManager::Create() {
 }
 
 void SoundManager::Awake() {
-  if (instance && instance != this) {
-    duplicate_ = true;
-    eng::GameObject::Destroy(gameObject());
-    return;
-  }
-  instance = this;
-  eng::GameObject::DontDestroyOnLoad(gameObject());
+  duplicate_ = !eng::KeepFirstAcrossLoads(this, instance);
+  if (duplicate_) return;
 }
 
 void SoundManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  eng::ReleaseInstance(this, instance);
 }
 
 void SoundManager::OnEnable() {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 
+#include "engine/singleton.h"
 #include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -26,17 +27,12 @@ const ServerGameData& QuillonDataManager::Data() {
 
 void QuillonDataManager::OnEnable() {
   // Re-enabling the live manager is not a second copy.
-  if (Instance && Instance != this) {
-    duplicate_ = true;
-    eng::GameObject::Destroy(gameObject());
-    return;
-  }
-  Instance = this;
-  eng::GameObject::DontDestroyOnLoad(gameObject());
+  duplicate_ = !eng::KeepFirstAcrossLoads(this, Instance);
+  if (duplicate_) return;
 }
 
 void QuillonDataManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
+  eng::ReleaseInstance(this, Instance);
 }
 
 void QuillonDataManager::Start() {
