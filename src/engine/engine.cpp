@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 
 #include "engine/engine_internal.h"
@@ -40,14 +41,16 @@ void Engine::RegisterSystem(std::type_index type, SystemFactory factory, int ord
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   if (g_current) Log::Error("[Engine] a second engine was created while one is running");
   g_current = this;
-  FreshRun::ResetAll();
+  // The clock, the store and the persistent scene exist before the resets run, so a reset may
+  // read the time or the active scene of the new run.
   in_ = std::make_unique<Internals>();
   prefs_ = std::make_unique<PrefsStore>(options_.prefsBackend ? std::move(options_.prefsBackend)
-                                                               : MakeMemoryPrefsBackend());
+                                                              : MakeMemoryPrefsBackend());
   PlayerPrefs::Install(prefs_.get());
   auto persistent = std::make_unique<Scene>(-1, "DontDestroyOnLoad");
   persistent->loaded_ = true;
   in_->scenes.push_back(std::move(persistent));
+  FreshRun::ResetAll();
   for (auto& e : SystemFactories()) {
     auto sys = e.factory(*this);
     systemOrder_.push_back(sys.get());
@@ -56,14 +59,24 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
 }
 
 Engine::~Engine() {
-  // Unload every scene, newest first, the persistent one last.
+  // This engine's lifecycle runs while it goes, even if another one was made meanwhile.
+  Engine* previous = g_current;
+  g_current = this;
+  // Unload every scene, newest first, the persistent one last. Objects made by the handlers
+  // meanwhile go into the scene that is going, and with it.
+  in_->unloads.clear();
+  in_->building = nullptr;
   while (!in_->scenes.empty()) {
     Scene& s = *in_->scenes.back();
+    in_->active = &s;
     Lifecycle::UnloadScene(s);
     in_->scenes.pop_back();
   }
+  in_->active = nullptr;
   in_->pending.clear();
+  for (auto& [id, r] : in_->routines) r->h.destroy();  // none should be left; free any that are
   in_->routines.clear();
+  in_->routineByHandle.clear();
   systemOrder_.clear();
   systems_.clear();
   if (abandoned_) {
@@ -71,19 +84,23 @@ Engine::~Engine() {
   } else {
     prefs_->Flush();
   }
-  PlayerPrefs::Install(nullptr);
+  PlayerPrefs::Install(previous && previous != this ? &previous->prefs() : nullptr);
   prefs_.reset();
-  g_current = nullptr;
+  g_current = previous == this ? nullptr : previous;
 }
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() {
+  return g_current;
+}
 
-void Engine::Abandon() { abandoned_ = true; }
+void Engine::Abandon() {
+  abandoned_ = true;
+}
 
 void Engine::Step(float realDelta) {
   auto t0 = std::chrono::steady_clock::now();
   Internals& in = *in_;
-  if (realDelta < 0.0f) realDelta = 0.0f;
+  if (!std::isfinite(realDelta) || realDelta < 0.0f) realDelta = 0.0f;
   ++in.frameCount;
   in.unscaledDeltaTime = realDelta;
   in.unscaledTime += realDelta;
@@ -92,11 +109,18 @@ void Engine::Step(float realDelta) {
 
   for (auto* s : systemOrder_) s->BeginFrame();
 
-  // Fixed steps on game time.
+  // Fixed steps on game time, as many as the frame's game time holds: deltaTime is already
+  // clamped by maximumDeltaTime, which is what keeps a long stall from spiralling.
   in.fixedAccumulator += in.deltaTime;
   const float fdt = options_.fixedDeltaTime;
+  const int maxSteps =
+      fdt > 0.0f ? std::max(8, static_cast<int>(std::ceil(options_.maximumDeltaTime *
+                                                          std::max(1.0f, in.timeScale) / fdt)) +
+                                   1)
+                 : 0;
   int steps = 0;
-  while (in.fixedAccumulator >= fdt - 1e-7 && steps < 8) {
+  in.inFixedStep = true;
+  while (steps < maxSteps && in.fixedAccumulator >= fdt - 1e-7) {
     in.fixedAccumulator -= fdt;
     ++steps;
     size_t n = in.live.size();
@@ -106,7 +130,9 @@ void Engine::Step(float realDelta) {
     }
     for (auto* s : systemOrder_) s->FixedStep(fdt);
   }
-  if (steps == 8) in.fixedAccumulator = 0.0;  // a long stall: do not spiral
+  in.inFixedStep = false;
+  if (steps == maxSteps && fdt > 0.0f)  // still behind: drop the whole steps, keep the fraction
+    in.fixedAccumulator = std::fmod(std::max(0.0, in.fixedAccumulator), static_cast<double>(fdt));
 
   // Start every component that became live since the last frame, before its first Update.
   while (!in.startQueue.empty()) {
@@ -128,13 +154,15 @@ void Engine::Step(float realDelta) {
     }
   }
 
-  // Due invokes, in due order.
+  // Due invokes, in due order. One asked for while they run waits for the next frame, so an
+  // operation that invokes itself with no delay runs once a frame rather than in a loop.
   if (!in.invokes.empty()) {
+    const uint64_t passSeq = in.invokeSeq;
     for (int guard = 0; guard < 1000; ++guard) {
       int best = -1;
       for (size_t i = 0; i < in.invokes.size(); ++i) {
         auto& iv = in.invokes[i];
-        if (iv.cancelled || iv.due > in.time) continue;
+        if (iv.cancelled || iv.due > in.time || iv.seq >= passSeq) continue;
         if (best < 0 || iv.due < in.invokes[best].due ||
             (iv.due == in.invokes[best].due && iv.seq < in.invokes[best].seq))
           best = static_cast<int>(i);
@@ -174,6 +202,10 @@ void Engine::Step(float realDelta) {
       auto it = in.routines.find(id);
       if (it == in.routines.end()) continue;
       RoutineRec& r = *it->second;
+      if (Lifecycle::RoutineOwnerGone(r)) {  // destroyed earlier in the frame: it ends now
+        Lifecycle::StopRoutine(id);
+        continue;
+      }
       auto& w = r.h.promise().wait;
       bool later = in.frameCount > r.waitFrame;
       bool ready = false;
@@ -189,7 +221,20 @@ void Engine::Step(float realDelta) {
           ready = later && in.unscaledTime >= w.until - 1e-9;
           break;
         case RoutineWait::Kind::Predicate:
-          ready = later && (!w.predicate || w.predicate());
+          if (later) {
+            // A predicate belongs to its routine: if it fails, that routine ends.
+            try {
+              ready = !w.predicate || w.predicate();
+            } catch (const std::exception& e) {
+              Log::Error("[Engine] a routine's wait condition failed: {}", e.what());
+              Lifecycle::StopRoutine(id);
+              continue;
+            } catch (...) {
+              Log::Error("[Engine] a routine's wait condition failed");
+              Lifecycle::StopRoutine(id);
+              continue;
+            }
+          }
           break;
         case RoutineWait::Kind::Async:
           ready = !w.async || w.async->isDone;
@@ -200,7 +245,14 @@ void Engine::Step(float realDelta) {
         case RoutineWait::Kind::EndOfFrame:
           break;
       }
-      if (ready) Lifecycle::ResumeRoutine(r);
+      if (!ready) continue;
+      // The predicate may have stopped this routine or its owner.
+      it = in.routines.find(id);
+      if (it == in.routines.end() || Lifecycle::RoutineOwnerGone(*it->second)) {
+        Lifecycle::StopRoutine(id);
+        continue;
+      }
+      Lifecycle::ResumeRoutine(*it->second);
     }
   }
 
@@ -227,7 +279,12 @@ void Engine::Step(float realDelta) {
         ids.push_back(id);
     for (RoutineId id : ids) {
       auto it = in.routines.find(id);
-      if (it != in.routines.end()) Lifecycle::ResumeRoutine(*it->second);
+      if (it == in.routines.end()) continue;
+      if (Lifecycle::RoutineOwnerGone(*it->second)) {
+        Lifecycle::StopRoutine(id);
+        continue;
+      }
+      Lifecycle::ResumeRoutine(*it->second);
     }
     in.inEndPhase = false;
   }
@@ -291,25 +348,49 @@ Engine::Internals* TI() {
 }
 }  // namespace
 
-float Time::time() { return TI() ? static_cast<float>(TI()->time) : 0.0f; }
-double Time::timeAsDouble() { return TI() ? TI()->time : 0.0; }
-float Time::deltaTime() { return TI() ? TI()->deltaTime : 0.0f; }
-float Time::unscaledTime() { return TI() ? static_cast<float>(TI()->unscaledTime) : 0.0f; }
-double Time::unscaledTimeAsDouble() { return TI() ? TI()->unscaledTime : 0.0; }
-float Time::unscaledDeltaTime() { return TI() ? TI()->unscaledDeltaTime : 0.0f; }
+float Time::time() {
+  return TI() ? static_cast<float>(TI()->time) : 0.0f;
+}
+double Time::timeAsDouble() {
+  return TI() ? TI()->time : 0.0;
+}
+float Time::deltaTime() {
+  auto* in = TI();
+  if (!in) return 0.0f;
+  return in->inFixedStep ? fixedDeltaTime() : in->deltaTime;  // inside FixedUpdate: the step
+}
+float Time::unscaledTime() {
+  return TI() ? static_cast<float>(TI()->unscaledTime) : 0.0f;
+}
+double Time::unscaledTimeAsDouble() {
+  return TI() ? TI()->unscaledTime : 0.0;
+}
+float Time::unscaledDeltaTime() {
+  return TI() ? TI()->unscaledDeltaTime : 0.0f;
+}
 float Time::fixedDeltaTime() {
   Engine* e = Engine::Current();
   return e ? e->options().fixedDeltaTime : 1.0f / 60.0f;
 }
-float Time::timeScale() { return TI() ? TI()->timeScale : 1.0f; }
-void Time::SetTimeScale(float s) {
-  if (TI()) TI()->timeScale = std::max(0.0f, s);
+float Time::timeScale() {
+  return TI() ? TI()->timeScale : 1.0f;
 }
-int Time::frameCount() { return TI() ? TI()->frameCount : 0; }
+void Time::SetTimeScale(float s) {
+  // 0 stops game time; more than 100 would make each frame run thousands of fixed steps.
+  if (!std::isfinite(s) && !(s > 0.0f)) s = 0.0f;
+  if (TI()) TI()->timeScale = std::clamp(s, 0.0f, 100.0f);
+}
+int Time::frameCount() {
+  return TI() ? TI()->frameCount : 0;
+}
 
 namespace detail {
-double GameTimeNow() { return Time::timeAsDouble(); }
-double RealTimeNow() { return Time::unscaledTimeAsDouble(); }
+double GameTimeNow() {
+  return Time::timeAsDouble();
+}
+double RealTimeNow() {
+  return Time::unscaledTimeAsDouble();
+}
 }  // namespace detail
 
 // ---------------------------------------------------------------- Input
@@ -322,15 +403,23 @@ const InputState& IS() {
 }
 }  // namespace
 
-bool Input::GetKey(Key k) { return IS().keysHeld.count(k) > 0; }
-bool Input::GetKeyDown(Key k) { return IS().keysDown.count(k) > 0; }
-bool Input::GetKeyUp(Key k) { return IS().keysUp.count(k) > 0; }
+bool Input::GetKey(Key k) {
+  return IS().keysHeld.count(k) > 0;
+}
+bool Input::GetKeyDown(Key k) {
+  return IS().keysDown.count(k) > 0;
+}
+bool Input::GetKeyUp(Key k) {
+  return IS().keysUp.count(k) > 0;
+}
 float Input::GetAxis(std::string_view name) {
   auto& a = IS().axes;
   auto it = a.find(std::string(name));
   return it == a.end() ? 0.0f : it->second;
 }
-glm::vec3 Input::acceleration() { return IS().acceleration; }
+glm::vec3 Input::acceleration() {
+  return IS().acceleration;
+}
 bool Input::pointerDown(int id) {
   auto& m = IS().pointerDown;
   auto it = m.find(id);
@@ -341,6 +430,8 @@ glm::vec2 Input::pointerPosition(int id) {
   auto it = m.find(id);
   return it == m.end() ? glm::vec2(0.0f) : it->second;
 }
-const std::vector<PointerEvent>& Input::pointerEvents() { return IS().pointerEvents; }
+const std::vector<PointerEvent>& Input::pointerEvents() {
+  return IS().pointerEvents;
+}
 
 }  // namespace eng

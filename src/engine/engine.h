@@ -27,11 +27,11 @@ class Scene;
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
-  virtual void BeginFrame() {}              // after input is in, before fixed steps
-  virtual void FixedStep(float /*dt*/) {}   // after the components' FixedUpdate
-  virtual void AfterUpdate() {}             // after Update and invokes, before routines
-  virtual void LateUpdate() {}              // after the components' LateUpdate
-  virtual void EndFrame() {}                // after end-of-frame routines, before destroys
+  virtual void BeginFrame() {}             // after input is in, before fixed steps
+  virtual void FixedStep(float /*dt*/) {}  // after the components' FixedUpdate
+  virtual void AfterUpdate() {}            // after Update and invokes, before routines
+  virtual void LateUpdate() {}             // after the components' LateUpdate
+  virtual void EndFrame() {}               // after end-of-frame routines, before destroys
   virtual void SceneUnloading(Scene& /*scene*/) {}
 };
 

@@ -28,7 +28,10 @@ struct InvokeRec {
 struct RoutineRec {
   RoutineId id = 0;
   Routine::Handle h;
-  Component* owner = nullptr;
+  Component* owner = nullptr;  // the component it was started on
+  std::weak_ptr<char> ownerAlive;
+  Component* self = nullptr;  // the component whose member routine it is, if another one
+  std::weak_ptr<char> selfAlive;
   RoutineId parent = 0;
   int waitFrame = 0;
   bool waitSetInEndPhase = false;
@@ -50,12 +53,14 @@ struct Engine::Internals {
   float deltaTime = 0.0f, unscaledDeltaTime = 0.0f, timeScale = 1.0f;
   int frameCount = 0;
   bool inEndPhase = false;
+  bool inFixedStep = false;  // Time::deltaTime answers the fixed step inside FixedUpdate
 
   // scenes
   std::vector<std::unique_ptr<Scene>> scenes;  // loaded; [0] is the persistent scene
   Scene* active = nullptr;
   Scene* building = nullptr;
   std::vector<PendingLoad> pending;
+  std::vector<Scene*> unloads;  // asked for during the frame, done at its end
 
   // components
   std::vector<Component*> live;
@@ -79,7 +84,9 @@ class Lifecycle {
  public:
   static Engine::Internals* In();
   static void Activate(GameObject* go);
-  static void Deactivate(GameObject* go);
+  // `teardown`: the object is going (destroy, unload), so nothing may switch it back on midway.
+  static void Deactivate(GameObject* go, bool teardown = false);
+  static void MarkDestroyed(GameObject* go);
   static void EnableComponent(Component* c);
   static void DisableComponent(Component* c);
   static void AwakeComponent(Component* c);
@@ -88,6 +95,9 @@ class Lifecycle {
   static void DestroyComponentNow(Component* c);
   static void UnloadScene(Scene& s);
   static void StopRoutinesOf(Component* c);
+  // Also the routines written on `c` but started on another component: their frames use it.
+  static void StopRoutinesUsing(Component* c);
+  static bool RoutineOwnerGone(const RoutineRec& r);
   static void CancelInvokesOf(Component* c);
   static void RemoveObjectFromScene(GameObject* go);
   static void AddObjectToScene(Scene& s, std::unique_ptr<GameObject> go);

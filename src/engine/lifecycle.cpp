@@ -74,18 +74,29 @@ void Lifecycle::Activate(GameObject* go) {
   }
 }
 
-void Lifecycle::Deactivate(GameObject* go) {
+void Lifecycle::Deactivate(GameObject* go, bool teardown) {
+  // An OnDisable may switch the object back on; that activation then wins and has already
+  // enabled every component, so the rest of this pass must not disable them again.
+  auto reactivated = [&] { return !teardown && go->activeInHierarchy(); };
   for (size_t i = 0; i < go->components_.size(); ++i) {
     Component* c = go->components_[i].get();
     if (c->live_) {
       DisableComponent(c);
+      if (reactivated()) return;
     }
     StopRoutinesOf(c);
   }
   for (size_t i = 0; i < go->children_.size(); ++i) {
     GameObject* ch = go->children_[i];
-    if (ch->activeSelf_) Deactivate(ch);
+    if (ch->activeSelf_) Deactivate(ch, teardown);
+    if (reactivated()) return;
   }
+}
+
+void Lifecycle::MarkDestroyed(GameObject* go) {
+  go->MarkDestroyed();
+  for (auto& c : go->components_) c->MarkDestroyed();
+  for (auto* ch : go->children_) MarkDestroyed(ch);
 }
 
 void Lifecycle::ActivateScene(Scene& s) {
@@ -104,6 +115,20 @@ void Lifecycle::StopRoutinesOf(Component* c) {
   for (auto& [id, r] : in->routines)
     if (r->owner == c) ids.push_back(id);
   for (RoutineId id : ids) StopRoutine(id);
+}
+
+void Lifecycle::StopRoutinesUsing(Component* c) {
+  auto* in = In();
+  if (!in) return;
+  std::vector<RoutineId> ids;
+  for (auto& [id, r] : in->routines)
+    if (r->owner == c || r->self == c) ids.push_back(id);
+  for (RoutineId id : ids) StopRoutine(id);
+}
+
+bool Lifecycle::RoutineOwnerGone(const RoutineRec& r) {
+  if (r.ownerAlive.expired() || r.owner->destroyed()) return true;
+  return r.self && (r.selfAlive.expired() || r.self->destroyed());
 }
 
 void Lifecycle::CancelInvokesOf(Component* c) {
@@ -134,24 +159,34 @@ std::unique_ptr<GameObject> Lifecycle::TakeObject(GameObject* go) {
 
 void Lifecycle::DestroyComponentNow(Component* c) {
   GameObject* go = c->go_;
+  c->MarkDestroyed();
   if (c->live_) DisableComponent(c);
-  StopRoutinesOf(c);
+  StopRoutinesUsing(c);
   CancelInvokesOf(c);
   if (c->awoken_) c->OnDestroy();
+  StopRoutinesUsing(c);  // one started from its own OnDisable / OnDestroy
+  CancelInvokesOf(c);
   auto& v = go->components_;
   auto it = std::find_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; });
   if (it != v.end()) v.erase(it);
 }
 
 void Lifecycle::DestroyNow(GameObject* go) {
-  if (go->activeInHierarchy() && go->scene_ && go->scene_->loaded_) Deactivate(go);
+  // Marked first (a scene unload comes here unmarked): nothing in the subtree wakes up, takes a
+  // routine or an invoke, or gains a live component while it goes.
+  MarkDestroyed(go);
+  if (go->activeInHierarchy() && go->scene_ && go->scene_->loaded_) Deactivate(go, true);
   // Children first, so each OnDestroy still sees its parent.
   while (!go->children_.empty()) DestroyNow(go->children_.back());
-  for (auto& c : go->components_) {
-    StopRoutinesOf(c.get());
-    CancelInvokesOf(c.get());
-    if (c->live_) DisableComponent(c.get());
+  // By index: an OnDestroy may add components to its own object.
+  for (size_t i = 0; i < go->components_.size(); ++i) {
+    Component* c = go->components_[i].get();
+    c->MarkDestroyed();
+    StopRoutinesUsing(c);
+    CancelInvokesOf(c);
+    if (c->live_) DisableComponent(c);
     if (c->awoken_) c->OnDestroy();
+    StopRoutinesUsing(c);
   }
   if (go->parent_) {
     auto& sib = go->parent_->children_;
@@ -170,11 +205,15 @@ void Lifecycle::DestroyNow(GameObject* go) {
 void Lifecycle::UnloadScene(Scene& s) {
   Engine* e = Engine::Current();
   if (e) e->NotifySceneUnloading(s);
-  auto roots = s.roots_;
-  for (GameObject* r : roots)
-    if (r->activeInHierarchy() && s.loaded_) Deactivate(r);
-  while (!s.roots_.empty()) DestroyNow(s.roots_.back());
+  // No longer loaded from here on: whatever its OnDisable / OnDestroy handlers create or switch
+  // on in it stays asleep and goes with it.
+  bool wasLoaded = s.loaded_;
   s.loaded_ = false;
+  auto roots = s.roots_;
+  if (wasLoaded)
+    for (GameObject* r : roots)
+      if (r->activeInHierarchy() && !r->destroyed()) Deactivate(r, true);
+  while (!s.roots_.empty()) DestroyNow(s.roots_.back());
 }
 
 void Lifecycle::CompactLive() {
@@ -246,6 +285,15 @@ RoutineId Lifecycle::StartRoutine(Component* owner, Routine::Handle h, RoutineId
   rec->id = id;
   rec->h = h;
   rec->owner = owner;
+  rec->ownerAlive = owner->AliveToken();
+  if (Component* self = h.promise().self; self && self != owner) {
+    if (self->destroyed()) {  // written on a component that is already going
+      h.destroy();
+      return 0;
+    }
+    rec->self = self;
+    rec->selfAlive = self->AliveToken();
+  }
   rec->parent = parent;
   RoutineRec& r = *rec;
   in->routineByHandle[h.address()] = id;
@@ -294,9 +342,15 @@ void Lifecycle::StopRoutine(RoutineId id) {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return go_->transform; }
-const std::string& Component::name() const { return go_->name; }
-const std::string& Component::tag() const { return go_->tag; }
+Transform& Component::transform() const {
+  return go_->transform;
+}
+const std::string& Component::name() const {
+  return go_->name;
+}
+const std::string& Component::tag() const {
+  return go_->tag;
+}
 const std::string& Collision::tag() const {
   static const std::string none;
   return gameObject ? gameObject->tag : none;
@@ -329,9 +383,13 @@ bool Component::CallOp(std::string_view name) {
   fn();
   return true;
 }
-bool Component::HasOp(std::string_view name) const { return ops_.count(std::string(name)) > 0; }
+bool Component::HasOp(std::string_view name) const {
+  return ops_.count(std::string(name)) > 0;
+}
 
-void Component::Invoke(std::string_view op, float delay) { InvokeRepeating(op, delay, -1.0f, {}); }
+void Component::Invoke(std::string_view op, float delay) {
+  InvokeRepeating(op, delay, -1.0f, {});
+}
 void Component::InvokeRepeating(std::string_view op, float delay, float rate) {
   InvokeRepeating(op, delay, rate, {});
 }
@@ -358,7 +416,9 @@ void Component::CancelInvoke(std::string_view name) {
   for (auto& iv : in->invokes)
     if (iv.owner == this && iv.name == name) iv.cancelled = true;
 }
-void Component::CancelInvoke() { Lifecycle::CancelInvokesOf(this); }
+void Component::CancelInvoke() {
+  Lifecycle::CancelInvokesOf(this);
+}
 bool Component::IsInvoking(std::string_view name) const {
   auto* in = Lifecycle::In();
   if (!in) return false;
@@ -381,7 +441,9 @@ void Component::StopRoutine(RoutineId id) {
   auto it = in->routines.find(id);
   if (it != in->routines.end() && it->second->owner == this) Lifecycle::StopRoutine(id);
 }
-void Component::StopAllRoutines() { Lifecycle::StopRoutinesOf(this); }
+void Component::StopAllRoutines() {
+  Lifecycle::StopRoutinesOf(this);
+}
 
 // ---------------------------------------------------------------- GameObject
 
@@ -391,7 +453,8 @@ GameObject* GameObject::Create(std::string name, GameObject* parent) {
   auto* in = Lifecycle::In();
   if (!in) return nullptr;
   Scene* s = parent ? parent->scene_ : (in->building ? in->building : in->active);
-  if (!s) s = in->scenes.front().get();
+  if (!s && !in->scenes.empty()) s = in->scenes.front().get();
+  if (!s) return nullptr;  // the engine is going
   auto go = std::unique_ptr<GameObject>(new GameObject());
   GameObject* raw = go.get();
   raw->name = std::move(name);
@@ -408,13 +471,8 @@ GameObject* GameObject::Create(std::string name, GameObject* parent) {
 void GameObject::Destroy(GameObject* go) {
   auto* in = Lifecycle::In();
   if (!go || !in || go->destroyed()) return;
-  std::function<void(GameObject*)> mark = [&](GameObject* g) {
-    g->MarkDestroyed();
-    for (auto& c : g->components_) c->MarkDestroyed();
-    for (auto* ch : g->children_) mark(ch);
-  };
   in->destroyObjects.emplace_back(go, go->AliveToken());
-  mark(go);
+  Lifecycle::MarkDestroyed(go);
 }
 
 void GameObject::Destroy(Component* c) {
@@ -426,7 +484,7 @@ void GameObject::Destroy(Component* c) {
 
 void GameObject::DontDestroyOnLoad(GameObject* go) {
   auto* in = Lifecycle::In();
-  if (!go || !in) return;
+  if (!go || !in || in->scenes.empty()) return;
   while (go->parent_) go = go->parent_;
   Scene* target = in->scenes.front().get();
   if (go->scene_ == target) return;
@@ -500,6 +558,7 @@ void GameObject::SetParent(GameObject* np, bool worldPositionStays) {
   if (np == parent_ || np == this || (np && np->IsChildOf(this))) return;
   glm::vec3 wp = transform.position();
   glm::quat wr = transform.rotation();
+  glm::vec3 ws = transform.lossyScale();
   bool was = activeInHierarchy() && scene_ && scene_->loaded_;
   if (parent_) {
     auto& sib = parent_->children_;
@@ -526,6 +585,10 @@ void GameObject::SetParent(GameObject* np, bool worldPositionStays) {
   if (worldPositionStays) {
     transform.SetPosition(wp);
     transform.SetRotation(wr);
+    // The world size stays too (a flat parent scale of zero leaves the axis as it was).
+    glm::vec3 ps = np ? np->transform.lossyScale() : glm::vec3(1.0f);
+    for (int i = 0; i < 3; ++i)
+      if (ps[i] != 0.0f) transform.localScale[i] = ws[i] / ps[i];
   }
   bool now = activeInHierarchy() && scene_ && scene_->loaded_;
   if (!was && now) Lifecycle::Activate(this);
@@ -544,8 +607,12 @@ void GameObject::SetSiblingIndex(int index) {
   index = std::clamp(index, 0, static_cast<int>(v.size()));
   v.insert(v.begin() + index, this);
 }
-void GameObject::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
-void GameObject::SetAsFirstSibling() { SetSiblingIndex(0); }
+void GameObject::SetAsLastSibling() {
+  SetSiblingIndex(1 << 30);
+}
+void GameObject::SetAsFirstSibling() {
+  SetSiblingIndex(0);
+}
 
 GameObject* GameObject::FindChild(std::string_view path) const {
   const GameObject* cur = this;
@@ -625,8 +692,12 @@ GameObject* Scene::FindDeep(std::string_view name) const {
 void SceneManager::Register(int buildIndex, std::string name, SceneBuilder builder) {
   Registry()[buildIndex] = SceneEntry{std::move(name), std::move(builder)};
 }
-bool SceneManager::IsRegistered(int i) { return Registry().count(i) > 0; }
-bool SceneManager::IsRegistered(std::string_view name) { return IndexOf(name) >= 0; }
+bool SceneManager::IsRegistered(int i) {
+  return Registry().count(i) > 0;
+}
+bool SceneManager::IsRegistered(std::string_view name) {
+  return IndexOf(name) >= 0;
+}
 int SceneManager::IndexOf(std::string_view name) {
   for (auto& [i, e] : Registry())
     if (e.name == name) return i;
@@ -641,7 +712,9 @@ std::vector<std::pair<int, std::string>> SceneManager::Registered() {
   for (auto& [i, e] : Registry()) out.emplace_back(i, e.name);
   return out;
 }
-void SceneManager::ClearRegistry() { Registry().clear(); }
+void SceneManager::ClearRegistry() {
+  Registry().clear();
+}
 
 bool SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
   auto* in = Lifecycle::In();
@@ -691,15 +764,15 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view na
 }
 
 void SceneManager::UnloadScene(Scene* scene) {
+  // At the end of the frame, like a load: the caller may well be one of the scene's own
+  // behaviours, which must not be freed under its feet.
   auto* in = Lifecycle::In();
-  if (!in || !scene || scene == in->scenes.front().get()) return;
-  for (auto& s : in->scenes) {
-    if (s.get() != scene) continue;
-    Lifecycle::UnloadScene(*s);
-    break;
-  }
-  std::erase_if(in->scenes, [scene](auto& s) { return s.get() == scene; });
-  if (in->active == scene) in->active = in->scenes.size() > 1 ? in->scenes.back().get() : nullptr;
+  if (!in || !scene || in->scenes.empty() || scene == in->scenes.front().get()) return;
+  bool loaded = std::any_of(in->scenes.begin(), in->scenes.end(),
+                            [scene](auto& s) { return s.get() == scene; });
+  if (!loaded) return;
+  if (std::find(in->unloads.begin(), in->unloads.end(), scene) == in->unloads.end())
+    in->unloads.push_back(scene);
 }
 
 Scene* SceneManager::GetActiveScene() {
@@ -707,12 +780,15 @@ Scene* SceneManager::GetActiveScene() {
   return in ? in->active : nullptr;
 }
 void SceneManager::SetActiveScene(Scene* s) {
+  // Only a loaded scene (not one still held in a background load, nor one already gone).
   auto* in = Lifecycle::In();
-  if (in && s) in->active = s;
+  if (!in || !s) return;
+  for (size_t i = 1; i < in->scenes.size(); ++i)
+    if (in->scenes[i].get() == s) in->active = s;
 }
 int SceneManager::sceneCount() {
   auto* in = Lifecycle::In();
-  return in ? static_cast<int>(in->scenes.size()) - 1 : 0;
+  return in && !in->scenes.empty() ? static_cast<int>(in->scenes.size()) - 1 : 0;
 }
 Scene* SceneManager::GetSceneAt(int i) {
   auto* in = Lifecycle::In();
@@ -721,7 +797,7 @@ Scene* SceneManager::GetSceneAt(int i) {
 }
 Scene* SceneManager::Persistent() {
   auto* in = Lifecycle::In();
-  return in ? in->scenes.front().get() : nullptr;
+  return in && !in->scenes.empty() ? in->scenes.front().get() : nullptr;
 }
 Scene* SceneManager::Building() {
   auto* in = Lifecycle::In();
@@ -736,9 +812,12 @@ std::unique_ptr<Scene> BuildScene(Engine::Internals& in, int index) {
   Scene* saved = in.building;
   in.building = scene.get();
   try {
+    if (!entry.builder) throw std::runtime_error("no builder");
     entry.builder(*scene);
   } catch (const std::exception& e) {
     Log::Error("[SceneManager] scene '{}' failed to build: {}", entry.name, e.what());
+  } catch (...) {
+    Log::Error("[SceneManager] scene '{}' failed to build", entry.name);
   }
   in.building = saved;
   return scene;
@@ -748,7 +827,10 @@ void ActivateBuilt(Engine::Internals& in, std::unique_ptr<Scene> scene, LoadScen
   if (mode == LoadSceneMode::Single) {
     while (in.scenes.size() > 1) {
       Scene& old = *in.scenes.back();
+      // Objects its handlers create while it goes land in it and go with it.
+      in.active = &old;
       Lifecycle::UnloadScene(old);
+      std::erase(in.unloads, &old);
       in.scenes.pop_back();
     }
     in.active = nullptr;
@@ -763,7 +845,20 @@ void ActivateBuilt(Engine::Internals& in, std::unique_ptr<Scene> scene, LoadScen
 
 void Lifecycle::TickScenes() {
   auto* in = In();
-  if (!in || in->pending.empty()) return;
+  if (!in) return;
+  // Unloads asked for during the frame; each one may ask for more.
+  while (!in->unloads.empty()) {
+    Scene* scene = in->unloads.front();
+    in->unloads.erase(in->unloads.begin());
+    auto it = std::find_if(in->scenes.begin() + 1, in->scenes.end(),
+                           [scene](auto& s) { return s.get() == scene; });
+    if (it == in->scenes.end()) continue;
+    UnloadScene(*scene);
+    in->scenes.erase(std::find_if(in->scenes.begin(), in->scenes.end(),
+                                  [scene](auto& s) { return s.get() == scene; }));
+    if (in->active == scene) in->active = in->scenes.size() > 1 ? in->scenes.back().get() : nullptr;
+  }
+  if (in->pending.empty()) return;
   auto pending = std::move(in->pending);
   in->pending.clear();
   std::vector<PendingLoad> keep;

@@ -14,7 +14,9 @@
 //   StartRoutine(LevelCompleteRoutine());
 //
 // A routine runs at once up to its first wait. It stops when its object is deactivated or
-// destroyed, or on StopRoutine / StopAllRoutines.
+// destroyed, or on StopRoutine / StopAllRoutines; a stop asked for from inside the routine
+// takes effect at its next wait. A routine written on another component (co_await
+// other->Fade()) also ends when that component is destroyed; the awaiting one then goes on.
 
 #include <coroutine>
 #include <cstdint>
@@ -35,10 +37,31 @@ struct RoutineWait {
   uint64_t child = 0;
 };
 
+namespace detail {
+inline Component* AsComponent(Component* c) {
+  return c;
+}
+inline Component* AsComponent(const Component* c) {
+  return const_cast<Component*>(c);
+}
+inline Component* AsComponent(const volatile void*) {
+  return nullptr;
+}
+}  // namespace detail
+
 class Routine {
  public:
   struct promise_type {
     RoutineWait wait;
+    // The component whose member routine this is (its `this`), so that the routine ends with
+    // it even when it was started on, or awaited by, another component.
+    Component* self = nullptr;
+    promise_type() = default;
+    // A member routine gets its object first (a free routine its first argument): kept when
+    // it is a component. (Matched through a pointer: some compilers hand *this over in a form
+    // that type traits do not see through.)
+    template <class S, class... A>
+    explicit promise_type(S& first, A&... /*rest*/) : self(detail::AsComponent(&first)) {}
     Routine get_return_object() {
       return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
     }

@@ -94,10 +94,11 @@ class SceneManager {
                                                         LoadSceneMode mode = LoadSceneMode::Single);
   static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name,
                                                         LoadSceneMode mode = LoadSceneMode::Single);
+  // Takes effect at the end of the frame (the caller may be one of the scene's behaviours).
   static void UnloadScene(Scene* scene);
 
   static Scene* GetActiveScene();
-  static void SetActiveScene(Scene* scene);
+  static void SetActiveScene(Scene* scene);  // a loaded scene; anything else is ignored
   static int sceneCount();
   static Scene* GetSceneAt(int i);
   // The scene that holds objects living across loads.

@@ -7,12 +7,13 @@ namespace eng {
 class Time {
  public:
   static float time();
+  // The frame's game time, clamped by maximumDeltaTime; inside FixedUpdate, the fixed step.
   static float deltaTime();
   static float unscaledTime();
   static float unscaledDeltaTime();
   static float fixedDeltaTime();
   static float timeScale();
-  static void SetTimeScale(float scale);
+  static void SetTimeScale(float scale);  // kept in 0..100
   static int frameCount();
   // Precise clocks for schedulers.
   static double timeAsDouble();

@@ -1,5 +1,7 @@
 #include "engine/transform.h"
 
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -38,7 +40,11 @@ glm::vec3 Transform::position() const {
 
 void Transform::SetPosition(const glm::vec3& world) {
   const Transform* p = parent();
-  localPosition = p ? p->InverseTransformPoint(world) : world;
+  glm::vec3 local = p ? p->InverseTransformPoint(world) : world;
+  // Under a parent scaled to zero (a panel that pops in from nothing) no local position reaches
+  // `world`; keep the one we have rather than store NaN for good.
+  if (std::isfinite(local.x) && std::isfinite(local.y) && std::isfinite(local.z))
+    localPosition = local;
 }
 
 glm::quat Transform::rotation() const {
@@ -59,11 +65,14 @@ glm::quat Transform::FromEuler(const glm::vec3& d) {
 
 glm::vec3 Transform::ToEuler(const glm::quat& q) {
   // Inverse of yaw * pitch * roll.
-  glm::mat3 m = glm::mat3_cast(q);
+  // Pitch from both its sine and cosine (asin loses precision near straight up), and the
+  // heading and roll blur together only when the nose points exactly up or down.
+  glm::mat3 m = glm::mat3_cast(glm::normalize(q));
   float sp = glm::clamp(-m[2][1], -1.0f, 1.0f);
-  float pitch = std::asin(sp);
+  float cp = std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]);
+  float pitch = std::atan2(sp, cp);
   float yaw, roll;
-  if (std::abs(sp) < 0.9999f) {
+  if (cp > 1e-6f) {
     yaw = std::atan2(m[2][0], m[2][2]);
     roll = std::atan2(m[0][1], m[1][1]);
   } else {
@@ -71,15 +80,25 @@ glm::vec3 Transform::ToEuler(const glm::quat& q) {
     roll = 0.0f;
   }
   glm::vec3 deg = glm::degrees(glm::vec3(pitch, yaw, roll));
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < 3; ++i) {
     if (deg[i] < 0.0f) deg[i] += 360.0f;
+    if (deg[i] >= 360.0f) deg[i] -= 360.0f;  // a tiny negative angle rounds up to 360
+  }
   return deg;
 }
 
-glm::vec3 Transform::eulerAngles() const { return ToEuler(rotation()); }
-void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(FromEuler(degrees)); }
-glm::vec3 Transform::localEulerAngles() const { return ToEuler(localRotation); }
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation = FromEuler(degrees); }
+glm::vec3 Transform::eulerAngles() const {
+  return ToEuler(rotation());
+}
+void Transform::SetEulerAngles(const glm::vec3& degrees) {
+  SetRotation(FromEuler(degrees));
+}
+glm::vec3 Transform::localEulerAngles() const {
+  return ToEuler(localRotation);
+}
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
+  localRotation = FromEuler(degrees);
+}
 
 glm::vec3 Transform::lossyScale() const {
   const Transform* p = parent();
@@ -95,7 +114,12 @@ void Transform::LookAt(const glm::vec3& target, const glm::vec3& up) {
   if (glm::length(dir) < 1e-6f) return;
   dir = glm::normalize(dir);
   glm::vec3 right = glm::cross(up, dir);
-  if (glm::length(right) < 1e-6f) right = glm::vec3(1, 0, 0);
+  if (glm::length(right) < 1e-6f) {
+    // Looking along `up` itself: any right angle to the view will do; keep it level if we can.
+    glm::vec3 helper = std::abs(dir.z) < 0.9f ? glm::vec3(0, 0, 1) : glm::vec3(1, 0, 0);
+    right = glm::cross(dir, helper);
+    if (glm::dot(right, glm::vec3(1, 0, 0)) < 0.0f) right = -right;
+  }
   right = glm::normalize(right);
   glm::vec3 u = glm::cross(dir, right);
   glm::mat3 m(right, u, dir);  // columns: x right, y up, z forward
