@@ -307,7 +307,6 @@ PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(engine) {}
 PhysicsSystem::~PhysicsSystem() = default;
 
 void PhysicsSystem::BeginFrame() {
-  stepsThisFrame_ = 0;
   // A frame with no fixed step (a fast display) still moves interpolated bodies along.
   const auto& in = engine_.internals();
   float fdt = engine_.options().fixedDeltaTime;
@@ -317,7 +316,6 @@ void PhysicsSystem::BeginFrame() {
 
 void PhysicsSystem::FixedStep(float dt) {
   ++steps_;
-  ++stepsThisFrame_;
   std::vector<PhysicsEvent> events;
   bool outer = !delivering_;
   delivering_ = true;  // anything found while stepping waits for the batch
@@ -356,7 +354,7 @@ void PhysicsSystem::FixedStep(float dt) {
 
   const auto& in = engine_.internals();
   float fdt = engine_.options().fixedDeltaTime;
-  bool last = stepsThisFrame_ >= 8 || in.fixedAccumulator < fdt - 1e-7;
+  bool last = in.fixedAccumulator < fdt - 1e-7;  // the frame's last fixed step
   if (last)
     Present(fdt > 0.0f ? static_cast<float>(std::clamp(in.fixedAccumulator / fdt, 0.0, 1.0))
                        : 0.0f);

@@ -281,7 +281,6 @@ class PhysicsSystem : public EngineSystem {
 
   Engine& engine_;
   int steps_ = 0;
-  int stepsThisFrame_ = 0;
   bool delivering_ = false;
   std::vector<PhysicsEvent> pending_;
 };
