@@ -16,8 +16,8 @@ enum class Key {
   Unknown, Up, Down, Left, Right, W, A, S, D, Space, Escape, Enter, C, H, L, R, P, F3, Backspace,
 };
 
-// A pointer (the mouse or one touch) event in reference-canvas coordinates (1920 x 1080,
-// origin bottom left).
+// A pointer (the mouse or one touch) event in canvas units: 1080 high and as wide as the
+// screen's aspect asks (see eng::UI::CanvasSize), origin bottom left.
 struct PointerEvent {
   enum class Type { Down, Move, Up };
   Type type = Type::Down;
