@@ -32,16 +32,28 @@ FreshRun reset_([] {
 
 }  // namespace
 
-void Audio::SetBackend(AudioBackend* b) { g_backend = b ? b : &g_null; }
-AudioBackend& Audio::Backend() { return *g_backend; }
-float Audio::masterVolume() { return g_master; }
-void Audio::SetMasterVolume(float v) { g_master = v < 0 ? 0 : (v > 1 ? 1 : v); }
+void Audio::SetBackend(AudioBackend* b) {
+  g_backend = b ? b : &g_null;
+}
+AudioBackend& Audio::Backend() {
+  return *g_backend;
+}
+float Audio::masterVolume() {
+  return g_master;
+}
+void Audio::SetMasterVolume(float v) {
+  g_master = v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 int Audio::PlayCount(const std::string& n) {
   auto it = Counts().find(n);
   return it == Counts().end() ? 0 : it->second;
 }
-void Audio::CountPlay(const std::string& n) { ++Counts()[n]; }
-void Audio::ResetCounts() { Counts().clear(); }
+void Audio::CountPlay(const std::string& n) {
+  ++Counts()[n];
+}
+void Audio::ResetCounts() {
+  Counts().clear();
+}
 
 void AudioSource::Awake() {
   if (playOnAwake) Play();
@@ -82,7 +94,8 @@ void AudioSource::UnPause() {
 void AudioSource::PlayOneShot(const AudioClip& c, float volumeScale) {
   if (c.name.empty()) return;
   Audio::CountPlay(c.name);
-  Audio::Backend().PlayOneShot(*this, c, mute ? 0.0f : volume * volumeScale * Audio::masterVolume());
+  Audio::Backend().PlayOneShot(*this, c,
+                               mute ? 0.0f : volume * volumeScale * Audio::masterVolume());
 }
 
 bool AudioSource::isPlaying() const {
@@ -108,7 +121,11 @@ void AudioSource::SetMute(bool m) {
   Audio::Backend().SetVolume(*this, effectiveVolume());
 }
 
-void AudioSource::OnDisable() { Stop(); }
-void AudioSource::OnDestroy() { Audio::Backend().Forget(*this); }
+void AudioSource::OnDisable() {
+  Stop();
+}
+void AudioSource::OnDestroy() {
+  Audio::Backend().Forget(*this);
+}
 
 }  // namespace eng

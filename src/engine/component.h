@@ -99,7 +99,7 @@ class Component : public Object {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool live_ = false;     // OnEnable ran and OnDisable has not yet
+  bool live_ = false;    // OnEnable ran and OnDisable has not yet
   int updateSlot_ = -1;  // index in the engine's list of live components
   std::unordered_map<std::string, std::function<void()>> ops_;
 };

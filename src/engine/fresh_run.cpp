@@ -10,7 +10,9 @@ std::vector<std::function<void()>>& Resets() {
 }
 }  // namespace
 
-FreshRun::FreshRun(std::function<void()> reset) { Resets().push_back(std::move(reset)); }
+FreshRun::FreshRun(std::function<void()> reset) {
+  Resets().push_back(std::move(reset));
+}
 
 void FreshRun::ResetAll() {
   for (auto& r : Resets()) r();

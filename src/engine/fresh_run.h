@@ -3,7 +3,8 @@
 // here; starting the engine runs them all, so each test or play script is a true fresh run.
 //
 //   // in game_manager.cpp
-//   static eng::FreshRun reset_([] { GameManager::FailRestart = false; GameManager::Instance = nullptr; });
+//   static eng::FreshRun reset_([] { GameManager::FailRestart = false; GameManager::Instance =
+//   nullptr; });
 
 #include <functional>
 

@@ -13,7 +13,25 @@
 namespace eng {
 
 enum class Key {
-  Unknown, Up, Down, Left, Right, W, A, S, D, Space, Escape, Enter, C, H, L, R, P, F3, Backspace,
+  Unknown,
+  Up,
+  Down,
+  Left,
+  Right,
+  W,
+  A,
+  S,
+  D,
+  Space,
+  Escape,
+  Enter,
+  C,
+  H,
+  L,
+  R,
+  P,
+  F3,
+  Backspace,
 };
 
 // A pointer (the mouse or one touch) event in canvas units: 1080 high and as wide as the
@@ -28,10 +46,10 @@ struct PointerEvent {
 struct InputState {
   std::vector<PointerEvent> pointerEvents;  // this frame's, in order
   std::unordered_set<Key> keysHeld;
-  std::unordered_set<Key> keysDown;  // pressed this frame
-  std::unordered_set<Key> keysUp;    // released this frame
+  std::unordered_set<Key> keysDown;             // pressed this frame
+  std::unordered_set<Key> keysUp;               // released this frame
   std::unordered_map<std::string, float> axes;  // "Horizontal", "Vertical", -1..1
-  glm::vec3 acceleration{0.0f, -1.0f, 0.0f};     // device tilt, in g
+  glm::vec3 acceleration{0.0f, -1.0f, 0.0f};    // device tilt, in g
   // Where each pointer is and whether it is down, kept across frames by the engine.
   std::unordered_map<int, glm::vec2> pointerPosition;
   std::unordered_map<int, bool> pointerDown;

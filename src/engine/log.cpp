@@ -65,7 +65,9 @@ void Log::SetConsoleLevel(Level level) {
   if (s.console) s.console->set_level(ToSpd(level));
 }
 
-void Log::InitForTests() { SetConsoleLevel(Level::Warn); }
+void Log::InitForTests() {
+  SetConsoleLevel(Level::Warn);
+}
 
 void Log::SetFile(const std::string& path) {
   auto& s = State();

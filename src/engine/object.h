@@ -18,7 +18,7 @@ class Object {
   bool destroyed() const { return destroyed_; }
   std::weak_ptr<char> AliveToken() const { return alive_; }
 
- // Engine use: Destroy marks an object at once and frees it at the end of the frame.
+  // Engine use: Destroy marks an object at once and frees it at the end of the frame.
   void MarkDestroyed() { destroyed_ = true; }
 
  private:

@@ -28,7 +28,9 @@ void VideoPlayer::Stop() {
   time_ = 0.0;
 }
 
-void VideoPlayer::SetTime(double t) { time_ = std::clamp(t, 0.0, length); }
+void VideoPlayer::SetTime(double t) {
+  time_ = std::clamp(t, 0.0, length);
+}
 
 // A video runs on real time, as a phone's player does, whatever the time scale.
 void VideoPlayer::Update() {

@@ -14,5 +14,7 @@ struct TestEnvironment {
 #if defined(__SANITIZE_ADDRESS__)
 // Mesa and SDL keep driver allocations until the process ends; under the sanitizer build these
 // tests check memory errors, not leaks.
-extern "C" int __lsan_is_turned_off() { return 1; }
+extern "C" int __lsan_is_turned_off() {
+  return 1;
+}
 #endif
