@@ -14,7 +14,7 @@
 //   ads.network         network name in the ad information ("StandInNetwork")
 //   ads.FORMAT.latency  seconds a load takes (banner and rect 0.5, others 1)
 //   ads.FORMAT.fill     chance that a load fills, 0 to 1 (1)
-//   ads.FORMAT.duration seconds a full-screen ad shows (interstitial 5, rewarded 15, appopen 3)
+//   ads.FORMAT.duration seconds a full-screen ad shows (interstitial 3, rewarded 5, appopen 2)
 //   ads.rewarded.payout seconds into a rewarded show when the reward is earned (its duration);
 //                       a payout later than the duration never comes
 //   ads.FORMAT.revenue  revenue of one impression in USD
