@@ -37,6 +37,11 @@ class GameObject : public Object {
   static GameObject* Find(std::string_view name);
   static GameObject* FindWithTag(std::string_view tag);
   static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+  // Every object of the loaded scenes named by `path`: "Ok", or "Popup/Ok" for an Ok somewhere
+  // under a Popup (the earlier names are ancestors in that order, not necessarily direct
+  // parents). Tree order, the persistent scene first. Without `includeInactive`, inactive
+  // subtrees are skipped.
+  static std::vector<GameObject*> FindAllByPath(std::string_view path, bool includeInactive);
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const;

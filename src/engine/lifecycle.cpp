@@ -533,6 +533,47 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
   return out;
 }
 
+namespace {
+
+std::vector<std::string_view> SplitPath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  while (true) {
+    size_t slash = path.find('/');
+    parts.push_back(path.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    path = path.substr(slash + 1);
+  }
+  return parts;
+}
+
+bool AncestorsMatch(const GameObject* go, const std::vector<std::string_view>& parts) {
+  size_t want = parts.size() - 1;  // parts[want] is the object's own name
+  for (const GameObject* g = go->parent(); g && want > 0; g = g->parent())
+    if (g->name == parts[want - 1]) --want;
+  return want == 0;
+}
+
+void CollectByPath(GameObject* go, const std::vector<std::string_view>& parts, bool inactive,
+                   std::vector<GameObject*>& out) {
+  if (go->destroyed() || (!inactive && !go->activeSelf())) return;
+  if (go->name == parts.back() && AncestorsMatch(go, parts)) out.push_back(go);
+  for (GameObject* ch : go->children()) CollectByPath(ch, parts, inactive, out);
+}
+
+}  // namespace
+
+std::vector<GameObject*> GameObject::FindAllByPath(std::string_view path, bool includeInactive) {
+  std::vector<GameObject*> out;
+  if (path.empty() || !Engine::Current()) return out;
+  auto parts = SplitPath(path);
+  for (int i = -1; i < SceneManager::sceneCount(); ++i) {
+    Scene* s = i < 0 ? SceneManager::Persistent() : SceneManager::GetSceneAt(i);
+    if (!s || !s->isLoaded()) continue;
+    for (GameObject* r : s->roots()) CollectByPath(r, parts, includeInactive, out);
+  }
+  return out;
+}
+
 GameObject* GameObject::FindWithTag(std::string_view tag) {
   auto v = FindGameObjectsWithTag(tag);
   return v.empty() ? nullptr : v.front();

@@ -21,35 +21,6 @@ UISystem* System() {
   return e ? e->System<UISystem>() : nullptr;
 }
 
-std::vector<std::string_view> SplitPath(std::string_view name) {
-  std::vector<std::string_view> parts;
-  while (true) {
-    size_t slash = name.find('/');
-    parts.push_back(name.substr(0, slash));
-    if (slash == std::string_view::npos) break;
-    name = name.substr(slash + 1);
-  }
-  return parts;
-}
-
-// Whether the ancestors of `go` hold the names before the last, in order (not necessarily
-// direct parents): "Popup/Ok" is an Ok somewhere under a Popup.
-bool AncestorsMatch(const GameObject* go, const std::vector<std::string_view>& parts) {
-  size_t want = parts.size() - 1;  // parts[want] is the object's own name
-  for (const GameObject* g = go->parent(); g && want > 0; g = g->parent())
-    if (g->name == parts[want - 1]) --want;
-  return want == 0;
-}
-
-void Collect(GameObject* go, const std::vector<std::string_view>& parts,
-             std::vector<Selectable*>& out) {
-  if (!go->activeSelf() || go->destroyed()) return;
-  if (go->name == parts.back() && AncestorsMatch(go, parts))
-    for (auto* s : go->GetComponents<Selectable>())
-      if (s->isActiveAndEnabled()) out.push_back(s);
-  for (GameObject* ch : go->children()) Collect(ch, parts, out);
-}
-
 std::string Paths(const std::vector<Selectable*>& v) {
   std::string out;
   for (auto* s : v) {
@@ -120,13 +91,9 @@ std::string FindOne(std::string_view name, const char* kind, T*& out) {
 
 std::vector<Selectable*> UI::FindSelectables(std::string_view name) {
   std::vector<Selectable*> out;
-  if (name.empty() || !Engine::Current()) return out;
-  auto parts = SplitPath(name);
-  for (int i = -1; i < SceneManager::sceneCount(); ++i) {
-    Scene* s = i < 0 ? SceneManager::Persistent() : SceneManager::GetSceneAt(i);
-    if (!s || !s->isLoaded()) continue;
-    for (GameObject* r : s->roots()) Collect(r, parts, out);
-  }
+  for (GameObject* go : GameObject::FindAllByPath(name, /*includeInactive=*/false))
+    for (auto* s : go->GetComponents<Selectable>())
+      if (s->isActiveAndEnabled()) out.push_back(s);
   return out;
 }
 

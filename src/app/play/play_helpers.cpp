@@ -24,45 +24,8 @@ VerbRegistrar::VerbRegistrar(const char* verb, VerbFn fn, const char* usage) {
   detail::Registered()[verb] = detail::VerbEntry{std::move(fn), usage ? usage : ""};
 }
 
-namespace {
-
-std::vector<std::string_view> SplitPath(std::string_view name) {
-  std::vector<std::string_view> parts;
-  while (true) {
-    size_t slash = name.find('/');
-    parts.push_back(name.substr(0, slash));
-    if (slash == std::string_view::npos) break;
-    name = name.substr(slash + 1);
-  }
-  return parts;
-}
-
-bool AncestorsMatch(const eng::GameObject* go, const std::vector<std::string_view>& parts) {
-  size_t want = parts.size() - 1;
-  for (const eng::GameObject* g = go->parent(); g && want > 0; g = g->parent())
-    if (g->name == parts[want - 1]) --want;
-  return want == 0;
-}
-
-void Collect(eng::GameObject* go, const std::vector<std::string_view>& parts,
-             std::vector<eng::GameObject*>& out) {
-  if (go->destroyed()) return;
-  if (go->name == parts.back() && AncestorsMatch(go, parts)) out.push_back(go);
-  for (eng::GameObject* ch : go->children()) Collect(ch, parts, out);
-}
-
-}  // namespace
-
 std::vector<eng::GameObject*> FindObjects(std::string_view name) {
-  std::vector<eng::GameObject*> out;
-  if (name.empty() || !eng::Engine::Current()) return out;
-  auto parts = SplitPath(name);
-  for (int i = -1; i < eng::SceneManager::sceneCount(); ++i) {
-    eng::Scene* s = i < 0 ? eng::SceneManager::Persistent() : eng::SceneManager::GetSceneAt(i);
-    if (!s || !s->isLoaded()) continue;
-    for (eng::GameObject* r : s->roots()) Collect(r, parts, out);
-  }
-  return out;
+  return eng::GameObject::FindAllByPath(name, /*includeInactive=*/true);
 }
 
 bool ParseInt(std::string_view text, int* out) {
