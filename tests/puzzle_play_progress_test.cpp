@@ -255,10 +255,18 @@ TEST_F(ProgressTest, StoredValuesOutOfRangeAreReadSafely) {
   Launch({Pack("Odd", 0, {Trivial(), Trivial()})});
   eng::PlayerPrefs::SetInt("Star_0_1", 7);
   eng::PlayerPrefs::SetInt("Mode_0", -4);
+  eng::PlayerPrefs::SetInt("Hint", -3);
+  eng::PlayerPrefs::SetInt("TotalStar_0", -20);
+  eng::Log::ClearRecent();
   game.Restart();
   game.Wait(0.5f);
   EXPECT_EQ(game.Progress()->AllLevels[0][0].star, 3);
   EXPECT_EQ(game.Progress()->gameModeInfors[0].currentLevel, 1);
+  EXPECT_EQ(game.Boosters()->hintNumber, 0);
+  EXPECT_EQ(game.Pref("Hint"), 0);
+  EXPECT_GE(game.Progress()->gameModeInfors[0].totalStarInMode, 0);
+  EXPECT_TRUE(eng::Log::RecentContains("\"Hint\" holds -3"));
+  EXPECT_TRUE(eng::Log::RecentContains("\"TotalStar_0\" holds -20"));
   ASSERT_EQ(game.Click("Pack_0"), "");
   game.Wait(0.6f);
   EXPECT_TRUE(game.Button("Level_1")->interactable);

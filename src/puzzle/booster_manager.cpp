@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/fresh_run.h"
+#include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/ui.h"
 #include "puzzle/playing_manager.h"
@@ -15,6 +16,11 @@ static eng::FreshRun reset_([] { BoosterManager::instance = nullptr; });
 void BoosterManager::Awake() {
   instance = this;
   hintNumber = eng::PlayerPrefs::GetInt("Hint", testMode ? 300 : 2);
+  if (hintNumber < 0) {
+    // A damaged store must not show a negative stock (or ask for ads forever).
+    eng::Log::Warn("[BoosterManager] preference \"Hint\" holds {}, below 0; reading 0", hintNumber);
+    hintNumber = 0;
+  }
   AddHint(0);
 }
 

@@ -83,7 +83,13 @@ void GameModeInfor::SaveTotalStar() const {
 }
 
 void GameModeInfor::LoadTotalStar() {
-  totalStarInMode = eng::PlayerPrefs::GetInt("TotalStar_" + std::to_string(idGameMode), 0);
+  const std::string key = "TotalStar_" + std::to_string(idGameMode);
+  totalStarInMode = eng::PlayerPrefs::GetInt(key, 0);
+  if (totalStarInMode < 0) {
+    eng::Log::Warn("[RedevudIziGameManager] preference \"{}\" holds {}, below 0; reading 0", key,
+                   totalStarInMode);
+    totalStarInMode = 0;
+  }
 }
 
 // ---------------------------------------------------------------- packs
