@@ -12,7 +12,7 @@
 #include "services/fb_analytics.h"
 #include "services/services_bring_up.h"
 #include "services/veldrin_ads_helper_class.h"
-#include "special/sound_manager.h"
+#include "extras/sound_manager.h"
 #include "state/quillon_data_manager.h"
 #include "support/services_test_support.h"
 

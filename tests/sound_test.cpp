@@ -11,10 +11,10 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/ui.h"
-#include "special/m_vehicle_sound.h"
-#include "special/sound_manager.h"
-#include "special/sound_on_off.h"
-#include "special/sound_sliders.h"
+#include "extras/m_vehicle_sound.h"
+#include "extras/sound_manager.h"
+#include "extras/sound_on_off.h"
+#include "extras/sound_sliders.h"
 #include "support/services_test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/settings.h"
 #include "services/ads_manager_wrapper.h"
 #include "services/fb_analytics.h"
-#include "special/sound_manager.h"
+#include "extras/sound_manager.h"
 #include "state/quillon_data_manager.h"
 
 namespace services {

@@ -1,4 +1,4 @@
-#include "special/m_vehicle_sound.h"
+#include "extras/m_vehicle_sound.h"
 
 #include "engine/game_object.h"
 

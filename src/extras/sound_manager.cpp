@@ -1,4 +1,4 @@
-#include "special/sound_manager.h"
+#include "extras/sound_manager.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
-#include "special/sound_on_off.h"
+#include "extras/sound_on_off.h"
 
 #include "engine/prefs.h"
 #include "engine/ui.h"
-#include "special/sound_manager.h"
+#include "extras/sound_manager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "special/sound_sliders.h"
+#include "extras/sound_sliders.h"
 
 #include <string>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/ui.h"
-#include "special/sound_manager.h"
+#include "extras/sound_manager.h"
 #include "state/global_prefs.h"
 
 namespace {
