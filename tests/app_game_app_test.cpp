@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "app/game_app.h"
 #include "app/play/headless.h"
 #include "engine/engine.h"
@@ -22,18 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "tightspot-test-XXXXXX").string();
-    path = mkdtemp(templ.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string path;
-};
+using test_support::TempDir;
 
 std::vector<bool>* g_hookCalls = nullptr;
 void RecordHook(bool direct) {

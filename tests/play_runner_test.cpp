@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "app/game_app.h"
 #include "app/play/play_api.h"
 #include "engine/engine.h"
@@ -78,18 +79,7 @@ class ScopedEnv {
   bool had_ = false;
 };
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "tightspot-test-XXXXXX").string();
-    path = mkdtemp(templ.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string path;
-};
+using test_support::TempDir;
 
 int RunPlay(const std::string& text, std::string* out, const std::string& dataDir = "") {
   return play::RunScriptText(text, TIGHTSPOT_TEST_DIR "/play", dataDir, out);

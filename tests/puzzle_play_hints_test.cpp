@@ -26,14 +26,7 @@ puzzle::PackLevel TwoStepLevel() {
 // A free 2-cell block on the bottom row and a hint list that only moves it (so the
 // demonstration runs to its end instead of ending in a win).
 puzzle::PackLevel SlideLevel() {
-  return LevelFromBoard(
-      "oooooo"
-      "oooooo"
-      "AAoooo"
-      "oooooo"
-      "oooooo"
-      "BBoooo",
-      {{1, 1}, {1, 2}}, false);
+  return puzzle_test::TrivialLevel({{1, 1}, {1, 2}});
 }
 
 class HintTest : public ::testing::Test {

@@ -15,14 +15,7 @@ using puzzle_test::PuzzleGame;
 
 // Won by dragging the main block out: the row is clear. Block 1 is free to make moves with.
 puzzle::PackLevel Trivial(std::vector<HintInfor> hints = {{0, 4}}) {
-  return LevelFromBoard(
-      "oooooo"
-      "oooooo"
-      "AAoooo"
-      "oooooo"
-      "oooooo"
-      "BBoooo",
-      std::move(hints), false);
+  return puzzle_test::TrivialLevel(std::move(hints));
 }
 
 puzzle::PackLevel Broken() {

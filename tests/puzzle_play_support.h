@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "app/game_app.h"
 #include "app/play/play_api.h"
 #include "engine/game_object.h"
@@ -48,6 +49,19 @@ inline puzzle::PackLevel LevelFromBoard(const std::string& board, std::vector<Hi
   return level;
 }
 
+// The smallest level: the main block alone in the exit row with a free block below it. The
+// default hint takes the main block straight out.
+inline puzzle::PackLevel TrivialLevel(std::vector<HintInfor> hints = {{0, 4}}) {
+  return LevelFromBoard(
+      "oooooo"
+      "oooooo"
+      "AAoooo"
+      "oooooo"
+      "oooooo"
+      "BBoooo",
+      std::move(hints), false);
+}
+
 inline puzzle::PackRecord Pack(const std::string& name, int starRequest,
                                std::vector<puzzle::PackLevel> levels) {
   puzzle::PackRecord p;
@@ -64,8 +78,7 @@ inline std::string FixturePacks() {
 class PuzzleGame {
  public:
   explicit PuzzleGame(bool memoryStore = true) {
-    std::string templ = (fs::temp_directory_path() / "tightspot-puzzle-XXXXXX").string();
-    dir = mkdtemp(templ.data());
+    dir = temp_.path;
     platform::Settings::Clear();
     // No interstitials unless a test asks: they cover the screens for seconds.
     platform::Settings::SetNumber("ads.interstitial.fill", 0);
@@ -77,8 +90,6 @@ class PuzzleGame {
   ~PuzzleGame() {
     app.reset();
     platform::Settings::Clear();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 
   void UsePacks(const std::vector<puzzle::PackRecord>& packs) {
@@ -159,6 +170,7 @@ class PuzzleGame {
   }
   int Pref(const std::string& key) { return eng::PlayerPrefs::GetInt(key); }
 
+  test_support::TempDir temp_;  // before `dir`: made first, removed last
   std::string dir;
   app::GameOptions options;
   std::unique_ptr<app::GameApp> app;

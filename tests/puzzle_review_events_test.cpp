@@ -11,14 +11,7 @@ using puzzle_test::Pack;
 using puzzle_test::PuzzleGame;
 
 puzzle::PackLevel Trivial() {
-  return LevelFromBoard(
-      "oooooo"
-      "oooooo"
-      "AAoooo"
-      "oooooo"
-      "oooooo"
-      "BBoooo",
-      {{0, 4}}, false);
+  return puzzle_test::TrivialLevel();
 }
 
 class EventsTest : public ::testing::Test {

@@ -11,7 +11,7 @@
 #include "puzzle_play_support.h"
 #include "services/ads_manager_wrapper.h"
 #include "services/veldrin_ads_helper_class.h"
-#include "special/sound_manager.h"
+#include "extras/sound_manager.h"
 #include "state/quillon_data_manager.h"
 #include "engine/audio.h"
 
@@ -22,14 +22,7 @@ using puzzle_test::Pack;
 using puzzle_test::PuzzleGame;
 
 puzzle::PackLevel Trivial() {
-  return LevelFromBoard(
-      "oooooo"
-      "oooooo"
-      "AAoooo"
-      "oooooo"
-      "oooooo"
-      "BBoooo",
-      {{0, 4}}, false);
+  return puzzle_test::TrivialLevel();
 }
 
 std::vector<puzzle::PackLevel> Levels(int n) {

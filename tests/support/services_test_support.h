@@ -9,24 +9,13 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "temp_dir.h"
 #include "engine/game_object.h"
 #include "platform/settings.h"
 
 namespace svctest {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "tightspot-svc-XXXXXX").string();
-    if (mkdtemp(templ.data())) path = templ;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string File(const std::string& name) const { return path + "/" + name; }
-  std::string path;
-};
+using test_support::TempDir;
 
 // The settings the services read; erased before and after each test that uses them.
 inline void ClearServiceSettings() {
