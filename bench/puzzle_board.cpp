@@ -10,10 +10,10 @@
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/ui.h"
-#include "puzzle/block_obj.h"
-#include "puzzle/board.h"
-#include "puzzle/playing_manager.h"
-#include "puzzle/redevud_izi_game_manager.h"
+#include "puzzle/game/block_obj.h"
+#include "puzzle/model/board.h"
+#include "puzzle/game/playing_manager.h"
+#include "puzzle/game/redevud_izi_game_manager.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <thread>
 
-#include "puzzle/board.h"
-#include "puzzle/generator.h"
-#include "puzzle/pack_file.h"
-#include "puzzle/solver.h"
+#include "puzzle/model/board.h"
+#include "puzzle/model/generator.h"
+#include "puzzle/model/pack_file.h"
+#include "puzzle/model/solver.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "puzzle/board.h"
+#include "puzzle/model/board.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "puzzle/board.h"
-#include "puzzle/level_format.h"
+#include "puzzle/model/board.h"
+#include "puzzle/model/level_format.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "puzzle/board.h"
-#include "puzzle/pack_file.h"
-#include "puzzle/solver.h"
+#include "puzzle/model/board.h"
+#include "puzzle/model/pack_file.h"
+#include "puzzle/model/solver.h"
 
 namespace {
 

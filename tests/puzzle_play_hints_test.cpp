@@ -2,7 +2,7 @@
 // and hand, rejected moves, undo counting as a move, and replay.
 #include <gtest/gtest.h>
 
-#include "puzzle/hand_move.h"
+#include "puzzle/game/hand_move.h"
 #include "puzzle_play_support.h"
 
 namespace {

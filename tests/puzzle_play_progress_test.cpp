@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/analytics_sdk.h"
-#include "puzzle/level_list_item.h"
-#include "puzzle/level_prefs.h"
+#include "puzzle/game/level_list_item.h"
+#include "puzzle/game/level_prefs.h"
 #include "puzzle_play_support.h"
 
 namespace {

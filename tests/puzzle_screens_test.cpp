@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene.h"
-#include "puzzle/level_list_item.h"
-#include "puzzle/level_screen.h"
-#include "puzzle/level_selection_traffic_jam.h"
-#include "puzzle/popup_win.h"
-#include "puzzle/scroll_snap_rect.h"
+#include "puzzle/game/level_list_item.h"
+#include "puzzle/game/level_screen.h"
+#include "puzzle/game/level_selection_traffic_jam.h"
+#include "puzzle/game/popup_win.h"
+#include "puzzle/game/scroll_snap_rect.h"
 #include "puzzle_play_support.h"
 #include "services/ads_manager_wrapper.h"
 #include "services/veldrin_ads_helper_class.h"

@@ -5,8 +5,8 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/ui.h"
-#include "puzzle/screen_fit.h"
-#include "puzzle/ui_animation.h"
+#include "puzzle/game/screen_fit.h"
+#include "puzzle/game/ui_animation.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <queue>
 #include <random>
 
-#include "puzzle/board.h"
-#include "puzzle/solver.h"
+#include "puzzle/model/board.h"
+#include "puzzle/model/solver.h"
 
 namespace {
 

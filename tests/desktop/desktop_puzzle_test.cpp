@@ -1,10 +1,10 @@
 // The puzzle in the window: the board as a player sees it, and a level played to the end with
 // mouse drags through the real input path.
 #include "desktop_test_support.h"
-#include "puzzle/block_obj.h"
-#include "puzzle/board.h"
-#include "puzzle/playing_manager.h"
-#include "puzzle/solver.h"
+#include "puzzle/game/block_obj.h"
+#include "puzzle/model/board.h"
+#include "puzzle/game/playing_manager.h"
+#include "puzzle/model/solver.h"
 
 namespace {
 

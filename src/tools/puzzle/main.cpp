@@ -16,11 +16,11 @@
 
 #include <CLI/CLI.hpp>
 
-#include "puzzle/board.h"
-#include "puzzle/generator.h"
-#include "puzzle/level_format.h"
-#include "puzzle/pack_file.h"
-#include "puzzle/solver.h"
+#include "puzzle/model/board.h"
+#include "puzzle/model/generator.h"
+#include "puzzle/model/level_format.h"
+#include "puzzle/model/pack_file.h"
+#include "puzzle/model/solver.h"
 
 namespace {
 

@@ -1,0 +1,288 @@
+#include "puzzle/game/block_obj.h"
+
+#include <cfenv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/game_object.h"
+#include "engine/time.h"
+#include "puzzle/game/playing_manager.h"
+#include "puzzle/game/ui_animation.h"
+
+namespace puzzle {
+
+glm::vec3 SmoothDamp(glm::vec3 current, glm::vec3 target, glm::vec3& velocity, float smoothTime,
+                     float dt) {
+  if (dt <= 0.0f) return current;
+  smoothTime = std::max(0.0001f, smoothTime);
+  float omega = 2.0f / smoothTime;
+  float x = omega * dt;
+  float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  glm::vec3 change = current - target;
+  glm::vec3 temp = (velocity + omega * change) * dt;
+  velocity = (velocity - omega * temp) * decay;
+  glm::vec3 out = target + (change + temp) * decay;
+  // Never overshoot the target.
+  if (glm::dot(target - current, out - target) > 0.0f) {
+    out = target;
+    velocity = glm::vec3(0.0f);
+  }
+  return out;
+}
+
+int RoundHalfEven(float v) {
+  std::fesetround(FE_TONEAREST);
+  return static_cast<int>(std::nearbyint(v));
+}
+
+glm::vec4 KindColor(int kind) {
+  switch (kind) {
+    case 0:
+      return {0.22f, 0.52f, 0.86f, 1.0f};
+    case 1:
+      return {0.18f, 0.68f, 0.46f, 1.0f};
+    case 2:
+      return {0.96f, 0.70f, 0.20f, 1.0f};
+    case 3:
+      return {0.58f, 0.36f, 0.80f, 1.0f};
+    default:
+      return {0.88f, 0.20f, 0.20f, 1.0f};
+  }
+}
+
+}  // namespace puzzle
+
+namespace {
+
+int KindLength(int kind) {
+  return (kind == 1 || kind == 3) ? 3 : 2;
+}
+bool KindHorizontal(int kind) {
+  return kind == 0 || kind == 1 || kind == 4;
+}
+
+eng::Image* AddImage(eng::GameObject* go, glm::vec4 color, bool raycast) {
+  auto* img = go->AddComponent<eng::Image>();
+  img->color = color;
+  img->raycastTarget = raycast;
+  return img;
+}
+
+eng::RectTransform* CornerRect(eng::GameObject* go, glm::vec2 size, glm::vec2 pos) {
+  auto* rt = go->GetComponent<eng::RectTransform>();
+  if (!rt) rt = go->AddComponent<eng::RectTransform>();
+  rt->anchorMin = rt->anchorMax = {0.0f, 0.0f};
+  rt->pivot = {0.0f, 0.0f};
+  rt->sizeDelta = size;
+  rt->anchoredPosition = pos;
+  return rt;
+}
+
+// "Grid_{row}_{column}", the name a cell box takes in the cell it covers.
+const std::string& CellName(int row, int col) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (int r = 0; r < 6; ++r)
+      for (int c = 0; c < 6; ++c)
+        n.push_back("Grid_" + std::to_string(r) + "_" + std::to_string(c));
+    return n;
+  }();
+  return names[static_cast<size_t>(row * 6 + col)];
+}
+
+eng::RectTransform* FillRect(eng::GameObject* go, float inset) {
+  auto* rt = go->AddComponent<eng::RectTransform>();
+  rt->Stretch();
+  rt->sizeDelta = {-2.0f * inset, -2.0f * inset};
+  return rt;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- BlockObj
+
+BlockObj* BlockObj::CreateTemplate(int kind, eng::GameObject* parent, float cell,
+                                   PlayingManager* manager) {
+  const int len = KindLength(kind);
+  const bool hor = KindHorizontal(kind);
+  auto* go = eng::GameObject::Create("Block", parent);
+  glm::vec2 size = hor ? glm::vec2(len * cell, cell) : glm::vec2(cell, len * cell);
+  CornerRect(go, size, {0.0f, 0.0f});
+
+  auto* b = go->AddComponent<BlockObj>();
+  b->blockRange = len;
+  b->horizontal = hor;
+  b->blockSpecial = kind == 4;
+  b->cellSize = cell;
+  b->manager = manager;
+
+  auto* art = eng::GameObject::Create("Image", go);
+  FillRect(art, cell * 0.05f);
+  b->image = AddImage(art, puzzle::KindColor(kind), false);
+  b->image->cornerRadius = cell * 0.18f;
+  // Drawn as a car seen from above (a truck for the three-cell blocks).
+  b->image->sprite = len == 3 ? "truck" : "car";
+
+  b->boxsObj = eng::GameObject::Create("Boxs", go);
+  FillRect(b->boxsObj, 0.0f);
+  for (int i = 0; i < len; ++i) {
+    auto* box = eng::GameObject::Create("Box", b->boxsObj);
+    box->tag = "Block";
+    glm::vec2 at = hor ? glm::vec2(i * cell, 0.0f) : glm::vec2(0.0f, i * cell);
+    CornerRect(box, {cell, cell}, at);
+    auto* img = AddImage(box, {1.0f, 1.0f, 1.0f, 0.08f}, true);
+    img->cornerRadius = cell * 0.12f;
+    b->boxs.push_back(box);
+  }
+
+  b->fadeObj = eng::GameObject::Create("Fade", go);
+  FillRect(b->fadeObj, cell * 0.05f);
+  AddImage(b->fadeObj, {0.0f, 0.0f, 0.0f, 0.55f}, false)->cornerRadius = cell * 0.18f;
+  b->fadeObj->SetActive(false);
+
+  b->hintObj = eng::GameObject::Create("Hint", go);
+  FillRect(b->hintObj, cell * 0.05f);
+  AddImage(b->hintObj, {1.0f, 1.0f, 1.0f, 0.35f}, false)->cornerRadius = cell * 0.18f;
+  b->hintObj->SetActive(false);
+  return b;
+}
+
+void BlockObj::SetPosition(glm::vec3 p) {
+  position_ = p;
+  if (auto* rt = gameObject()->GetComponent<eng::RectTransform>())
+    rt->anchoredPosition = {p.x * cellSize, p.y * cellSize};
+}
+
+void BlockObj::SetUp(glm::vec3 p) {
+  isUpdate = false;
+  gliding_ = false;
+  velocity = glm::vec3(0.0f);
+  originPosition = p;
+  SetPosition(p);
+  UpdateBoxGrid();
+  VisibleImageObj(true);
+  VisibleHintObj(false);
+  if (fadeObj) fadeObj->SetActive(false);
+}
+
+void BlockObj::UpdateBoxGrid() {
+  if (!manager) return;
+  const int x = GetIntPositionX();
+  const int y = GetIntPositionY();
+  for (size_t i = 0; i < boxs.size(); ++i) {
+    int row = horizontal ? y : y + static_cast<int>(i);
+    int col = horizontal ? x + static_cast<int>(i) : x;
+    // A block gliding out through the exit (or put off the board by an undo during the glide)
+    // covers no cell of the board.
+    if (row < 0 || row > 5 || col < 0 || col > 5) continue;
+    manager->gridInGame[row].grids[col] = boxs[i];
+    const std::string& name = CellName(row, col);
+    if (boxs[i]->name != name) boxs[i]->name = name;
+  }
+}
+
+int BlockObj::PointCanMoveInLine(bool max) const {
+  const int x = GetIntPositionX();
+  const int y = GetIntPositionY();
+  const int r = blockRange;
+  auto occupied = [this](int row, int col) {
+    if (!manager || row < 0 || row > 5 || col < 0 || col > 5) return false;
+    return manager->gridInGame[row].grids[col] != nullptr;
+  };
+  const int at = horizontal ? x : y;
+  auto occ = [&](int along) { return horizontal ? occupied(y, along) : occupied(along, x); };
+  if (!max) {
+    for (int c = at - 1; c >= 0; --c)
+      if (occ(c)) return c + 1;
+    return 0;
+  }
+  const int e = at + r;
+  if (e > 5) return at;
+  for (int j = 0; e + j != 6; ++j)
+    if (occ(e + j)) return at + j;
+  return at + (6 - e);
+}
+
+glm::vec3 BlockObj::GetHintPosition(int move) const {
+  return horizontal ? position_ + glm::vec3(move, 0, 0) : position_ + glm::vec3(0, move, 0);
+}
+
+void BlockObj::WinGame() {
+  velocity = glm::vec3(0.0f);
+  isUpdate = true;
+}
+
+void BlockObj::VisibleImageObj(bool v) {
+  VisibleBoxs(v);
+  if (image) image->gameObject()->SetActive(v);
+}
+void BlockObj::VisibleHintObj(bool v) {
+  if (hintObj) hintObj->SetActive(v);
+}
+void BlockObj::VisibleFade(bool v) {
+  if (fadeObj) fadeObj->SetActive(v);
+  VisibleBoxs(!v);
+}
+void BlockObj::VisibleBoxs(bool v) {
+  if (boxsObj) boxsObj->SetActive(v);
+}
+
+void BlockObj::GlideTo(glm::vec3 target, float seconds, std::function<void()> done) {
+  gliding_ = true;
+  glideFrom_ = position_;
+  glideTo_ = target;
+  glideTime_ = 0.0f;
+  glideDuration_ = seconds;
+  glideDone_ = std::move(done);
+}
+
+void BlockObj::Update() {
+  float dt = eng::Time::deltaTime();
+  if (gliding_) {
+    glideTime_ += dt;
+    float t = glideDuration_ <= 0.0f ? 1.0f : std::min(1.0f, glideTime_ / glideDuration_);
+    SetPosition(glideFrom_ + (glideTo_ - glideFrom_) * Utilities::EaseOut(t));
+    if (t >= 1.0f) {
+      gliding_ = false;
+      SetPosition(glideTo_);
+      auto done = std::move(glideDone_);
+      glideDone_ = nullptr;
+      if (done) done();
+    }
+  }
+  if (isUpdate) SetPosition(puzzle::SmoothDamp(position_, winTarget, velocity, smoothSpeed, dt));
+}
+
+void BlockObj::OnPointerDown(const eng::PointerEventData& e) {
+  if (manager) manager->PointerDown(this, e.position);
+}
+void BlockObj::OnDrag(const eng::PointerEventData& e) {
+  if (manager) manager->PointerMove(e.position);
+}
+void BlockObj::OnPointerUp(const eng::PointerEventData& e) {
+  if (manager) manager->PointerUp(e.position);
+}
+
+// ---------------------------------------------------------------- BlockLevelShow
+
+eng::RectTransform* BlockLevelShow::GetRect() {
+  if (!rect_) rect_ = gameObject()->GetComponent<eng::RectTransform>();
+  return rect_;
+}
+eng::Image* BlockLevelShow::GetImage() {
+  if (!image_) image_ = gameObject()->GetComponent<eng::Image>();
+  return image_;
+}
+
+BlockLevelShow* BlockLevelShow::CreateTemplate(int kind, eng::GameObject* parent, float cell) {
+  const int len = KindLength(kind);
+  const bool hor = KindHorizontal(kind);
+  auto* go = eng::GameObject::Create("MiniBlock", parent);
+  float inset = cell * 0.08f;
+  glm::vec2 size = hor ? glm::vec2(len * cell, cell) : glm::vec2(cell, len * cell);
+  CornerRect(go, size - glm::vec2(2.0f * inset), {inset, inset});
+  auto* img = AddImage(go, puzzle::KindColor(kind), false);
+  img->cornerRadius = cell * 0.2f;
+  return go->AddComponent<BlockLevelShow>();
+}

@@ -1,0 +1,448 @@
+#include "puzzle/game/playing_manager.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/fresh_run.h"
+#include "engine/game_object.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/time.h"
+#include "engine/ui.h"
+#include "puzzle/model/board.h"
+#include "puzzle/game/hand_move.h"
+#include "puzzle/game/puzzle_services.h"
+#include "puzzle/game/redevud_izi_game_manager.h"
+#include "puzzle/game/timer.h"
+
+PlayingManager* PlayingManager::instance = nullptr;
+static eng::FreshRun reset_([] { PlayingManager::instance = nullptr; });
+
+namespace {
+constexpr size_t kHintButton = 0;
+constexpr size_t kReplayButton = 1;
+constexpr size_t kUndoButton = 2;
+constexpr float kFlickGlide = 0.3f;
+
+Level* RunningLevel() {
+  auto* gm = RedevudIziGameManager::instance;
+  return gm ? gm->CurrentLevel : nullptr;
+}
+}  // namespace
+
+void PlayingManager::Awake() {
+  instance = this;
+}
+
+void PlayingManager::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+// ---------------------------------------------------------------- level start and state
+
+void PlayingManager::PlayGame(float waitTime) {
+  isPause = false;
+  blockObjsInGame.clear();
+  listStartPosition.clear();
+  Timer::Schedule(this, waitTime, [this] { PlaceLevel(); });
+}
+
+void PlayingManager::PlaceLevel() {
+  Reset(false);
+  ClearAllGrid();
+  Level* level = RunningLevel();
+  if (!level) return;
+  auto* gm = RedevudIziGameManager::instance;
+  if (gm && !gm->IsPlayable(*level)) {
+    eng::Log::Error("[PlayingManager] level {} of pack {} cannot be played: {}", level->levelStage,
+                    level->gameMode, gm->UnplayableReason(*level));
+    return;
+  }
+  level->Load();
+  auto& records = level->levelData.blockInfors;
+  for (size_t k = 0; k + 1 < records.size(); ++k) {
+    BlockInfor& rec = records[k];
+    if (k == 0) rec.blockMain = true;
+    BlockObj* b = GetBlockObj(rec.width >= rec.height, rec.GetMax(), rec.blockMain);
+    if (!b) continue;
+    b->gameObject()->SetActive(true);
+    if (rec.y > 5) rec.y = 5;
+    if (rec.x > 5) rec.x = 5;
+    b->gameObject()->name = "Block_" + std::to_string(k);
+    glm::vec3 at(static_cast<float>(rec.x), static_cast<float>(rec.y), 0.0f);
+    b->SetUp(at);
+    blockObjsInGame.push_back(b);
+    listStartPosition.push_back(at);
+  }
+}
+
+void PlayingManager::Reset(bool move) {
+  isWinGame = false;
+  if (arrowImage) arrowImage->SetActive(true);
+  isMoveBeginGame = move;
+  if (!move) VisibleButton(false);
+  undoActions.clear();
+  SetButton(kUndoButton, false);
+  isHint = false;
+  countHint = 0;
+  selectedBlock = nullptr;
+  // A flick that was gliding when the level was left never reports its end; without this the
+  // next level would wait for it for ever and take no touch.
+  blockDrag = false;
+  autoMoveBlock = false;
+  triggerAutoMoveBlock = false;
+  if (shadowBlock) {
+    shadowBlock->gameObject()->SetActive(false);
+    shadowBlock = nullptr;
+  }
+  Level* level = RunningLevel();
+  size_t n = level ? level->levelData.blockInfors.size() : 0;
+  Timer::Schedule(this, StartDelay(n), [this] {
+    isMoveBeginGame = true;
+    VisibleButton(true);
+  });
+}
+
+void PlayingManager::ClearAllGrid() {
+  for (auto& row : gridInGame)
+    for (auto& slot : row.grids) slot = nullptr;
+}
+
+void PlayingManager::UpdateAllGrid() {
+  ClearAllGrid();
+  for (BlockObj* b : blockObjsInGame) b->UpdateBoxGrid();
+}
+
+int PlayingManager::GetBlockType(bool isPortrait, int width, bool special) {
+  return static_cast<int>(puzzle::GetBlockType(isPortrait, width, special));
+}
+
+BlockObj* PlayingManager::GetBlockObj(bool isPortrait, int width, bool special) {
+  const int kind = GetBlockType(isPortrait, width, special);
+  if (kind == 4) {
+    if (!blockSpecial && blocksPrefab) blockSpecial = blocksPrefab(4, blockContainer);
+    return blockSpecial;
+  }
+  std::vector<BlockObj*>* pool = kind == 0   ? &blockObjsWidth2
+                                 : kind == 1 ? &blockObjsWidth3
+                                 : kind == 2 ? &blockObjsHeight2
+                                             : &blockObjsHeight3;
+  for (BlockObj* b : *pool)
+    if (!b->gameObject()->activeSelf()) return b;
+  if (!blocksPrefab) return nullptr;
+  BlockObj* b = blocksPrefab(kind, blockContainer);
+  if (b) pool->push_back(b);
+  return b;
+}
+
+void PlayingManager::SetButton(size_t index, bool interactable) {
+  if (index < buttonsInGame.size() && buttonsInGame[index])
+    buttonsInGame[index]->interactable = interactable;
+}
+
+void PlayingManager::VisibleButton(bool v) {
+  for (size_t i = 0; i < buttonsInGame.size(); ++i) SetButton(i, v);
+}
+
+void PlayingManager::HideAllBlock() {
+  for (BlockObj* b : blockObjsInGame) {
+    b->DeActiveMoveEffect();
+    b->StopGlide();
+    b->VisibleBoxs(false);
+    b->gameObject()->SetActive(false);
+  }
+  if (shadowBlock) {
+    shadowBlock->gameObject()->SetActive(false);
+    shadowBlock = nullptr;
+  }
+  if (HandMove::instance) HandMove::instance->DeActiveHandMove();
+}
+
+void PlayingManager::OnEventPause(bool pause) {
+  isPause = pause;
+  if (pause) ShowRectBanner();
+}
+
+void PlayingManager::ShowRectBanner() {
+  if (puzzle::services::RectBanner_OnOff() != 1) return;
+  if (puzzle::services::ShowDoublebanner() != 1) puzzle::services::HideBanner();
+  puzzle::services::ShowRectBanner();
+}
+
+void PlayingManager::ShowInterstitial() {
+  if (puzzle::services::IntAdsOffDuringTest() == 1 && puzzle::services::IsInterstitialAvailable())
+    puzzle::services::ShowInterstitial();
+}
+
+// ---------------------------------------------------------------- replay, undo, hints
+
+void PlayingManager::ReplayGame(bool move) {
+  Reset(!move);
+  ClearAllGrid();
+  for (size_t k = 0; k < blockObjsInGame.size() && k < listStartPosition.size(); ++k) {
+    blockObjsInGame[k]->SetUp(listStartPosition[k]);
+    blockObjsInGame[k]->gameObject()->SetActive(true);
+  }
+  if (HandMove::instance) HandMove::instance->DeActiveHandMove();
+  if (shadowBlock) shadowBlock->gameObject()->SetActive(false);
+  if (auto* gm = RedevudIziGameManager::instance) gm->PlayGame();
+}
+
+void PlayingManager::UndoGame() {
+  if (!undoActions.empty()) {
+    undoActions.back().Action();
+    undoActions.pop_back();
+    UpdateAllGrid();
+    if (auto* gm = RedevudIziGameManager::instance) gm->UpdateMove();
+  }
+  if (undoActions.empty()) SetButton(kUndoButton, false);
+}
+
+void PlayingManager::HintGame() {
+  ReplayGame(false);
+  UpdateAllGrid();
+  SetButton(kReplayButton, false);
+  SetButton(kUndoButton, false);
+  isHint = true;
+  Level* level = RunningLevel();
+  if (!level || level->hintContainer.hints.empty()) {
+    // A level without a stored solution has nothing to show.
+    eng::Log::Warn("[PlayingManager] the level has no hint steps to show");
+    FinishHintGame();
+    return;
+  }
+  ShowHintGame(level->hintContainer.hints[0].blockIndex, 0);
+}
+
+void PlayingManager::ShowHintGame(int position, int numberHint) {
+  Level* level = RunningLevel();
+  if (!level || position < 0 || position >= static_cast<int>(blockObjsInGame.size()) ||
+      numberHint < 0 || numberHint >= static_cast<int>(level->hintContainer.hints.size())) {
+    eng::Log::Warn("[PlayingManager] hint step {} names no block on the board", numberHint);
+    FinishHintGame();
+    return;
+  }
+  for (BlockObj* b : blockObjsInGame) b->VisibleFade(true);
+  BlockObj* hinted = blockObjsInGame[position];
+  hinted->VisibleFade(false);
+
+  if (shadowBlock) {
+    shadowBlock->gameObject()->SetActive(false);
+    shadowBlock->VisibleImageObj(true);
+    shadowBlock->VisibleHintObj(false);
+  }
+  shadowBlock = GetBlockObj(hinted->horizontal, hinted->blockRange, false);
+  if (!shadowBlock) return;
+  shadowBlock->gameObject()->name = "Block_Shadow_" + hinted->gameObject()->name;
+  shadowBlock->VisibleHintObj(true);
+  shadowBlock->VisibleFade(false);
+  shadowBlock->VisibleImageObj(false);
+  shadowBlock->gameObject()->SetActive(true);
+  shadowBlock->SetPosition(
+      hinted->GetHintPosition(level->hintContainer.hints[numberHint].numberMove));
+  // Draw the shadow under the blocks, so the moved block covers it when it arrives.
+  shadowBlock->gameObject()->SetAsFirstSibling();
+
+  if (HandMove::instance) {
+    HandMove::instance->DeActiveHandMove();
+    HandMove::instance->ActiveHandMove(hinted->position(), shadowBlock->position());
+  }
+}
+
+void PlayingManager::FinishHintGame() {
+  for (BlockObj* b : blockObjsInGame) b->VisibleFade(false);
+  isHint = false;
+  VisibleButton(true);
+  if (HandMove::instance) HandMove::instance->DeActiveHandMove();
+  if (shadowBlock) shadowBlock->gameObject()->SetActive(false);
+}
+
+// ---------------------------------------------------------------- moves and the win
+
+void PlayingManager::NewPositionSelectedBlock() {
+  blockDrag = false;
+  BlockObj* block = selectedBlock;
+  if (!block) return;
+  const glm::vec3 sel = selectedPositionBlock;
+  const glm::vec3 org = originPositionBlock;
+  if (static_cast<int>(sel.x) != static_cast<int>(org.x) ||
+      static_cast<int>(sel.y) != static_cast<int>(org.y)) {
+    undoActions.push_back({block, org});
+    if (!isHint) SetButton(kUndoButton, true);
+    if (auto* gm = RedevudIziGameManager::instance) gm->UpdateMove();
+  }
+  const int rx = puzzle::RoundHalfEven(sel.x);
+  const int ry = puzzle::RoundHalfEven(sel.y);
+
+  if (isHint && shadowBlock) {
+    glm::vec3 s = shadowBlock->position();
+    if (static_cast<int>(s.x) != rx || static_cast<int>(s.y) != ry) {
+      block->SetPosition(org);
+      UpdateAllGrid();
+      CheckWinGame(block);
+      selectedBlock = nullptr;
+      return;
+    }
+    ++countHint;
+    Level* level = RunningLevel();
+    const auto& hints = level ? level->hintContainer.hints : std::vector<HintInfor>{};
+    if (countHint < static_cast<int>(hints.size())) {
+      ShowHintGame(hints[countHint].blockIndex, countHint);
+    } else {
+      FinishHintGame();
+    }
+  }
+  block->SetPosition(glm::vec3(static_cast<float>(rx), static_cast<float>(ry), 0.0f));
+  UpdateAllGrid();
+  CheckWinGame(block);
+  selectedBlock = nullptr;
+}
+
+BlockObj* PlayingManager::OwnerOf(eng::GameObject* box) {
+  if (!box || !box->parent() || !box->parent()->parent()) return nullptr;
+  return box->parent()->parent()->GetComponent<BlockObj>();
+}
+
+bool PlayingManager::CheckWinGame(BlockObj* block) {
+  if (!block || !block->blockSpecial) return false;
+  if (block->GetIntPositionX() < 2) return false;
+  eng::GameObject* at4 = gridInGame[puzzle::kExitRow].grids[4];
+  eng::GameObject* at5 = gridInGame[puzzle::kExitRow].grids[5];
+  bool clear = (!at4 && !at5) || (at4 && OwnerOf(at4) == block && !at5);
+  if (!clear) return false;
+  isWinGame = true;
+  block->WinGame();
+  if (arrowImage) arrowImage->SetActive(false);
+  Timer::Schedule(this, 1.0f, [this] { WinGame(); });
+  selectedBlock = nullptr;
+  return true;
+}
+
+void PlayingManager::WinGame() {
+  for (BlockObj* b : blockObjsInGame) {
+    b->VisibleBoxs(false);
+    b->gameObject()->SetActive(false);
+  }
+  VisibleButton(false);
+  if (auto* gm = RedevudIziGameManager::instance) gm->WinGame();
+}
+
+// ---------------------------------------------------------------- input
+
+glm::vec2 PlayingManager::ToBoard(glm::vec2 canvasPos) const {
+  auto* rt = blockContainer ? blockContainer->GetComponent<eng::RectTransform>() : nullptr;
+  if (!rt) return canvasPos;
+  eng::Rect r = rt->WorldRect();
+  glm::vec2 size = r.size();
+  if (size.x <= 0.0f || size.y <= 0.0f) return canvasPos;
+  return (canvasPos - r.min) / (size / 6.0f);
+}
+
+glm::vec2 PlayingManager::ToCanvas(glm::vec2 boardPos) const {
+  auto* rt = blockContainer ? blockContainer->GetComponent<eng::RectTransform>() : nullptr;
+  if (!rt) return boardPos;
+  eng::Rect r = rt->WorldRect();
+  return r.min + boardPos * (r.size() / 6.0f);
+}
+
+void PlayingManager::PointerDown(BlockObj* block, glm::vec2 canvasPos) {
+  pending_.down = true;
+  pending_.downBlock = block;
+  pending_.downPos = canvasPos;
+  pointer_ = canvasPos;
+}
+
+void PlayingManager::PointerMove(glm::vec2 canvasPos) {
+  pointer_ = canvasPos;
+}
+
+void PlayingManager::PointerUp(glm::vec2 canvasPos) {
+  pending_.up = true;
+  pending_.upPos = canvasPos;
+  pointer_ = canvasPos;
+}
+
+void PlayingManager::Update() {
+  SelectedAndDragBlock();
+}
+
+void PlayingManager::SelectedAndDragBlock() {
+  Pending ev = pending_;
+  pending_ = Pending{};
+  if (!isMoveBeginGame || isPause || isWinGame) return;
+  int touches = 0;
+  for (auto& [id, down] : eng::Engine::Current()->input().pointerDown)
+    if (down) ++touches;
+  if (touches > 1) return;
+
+  if (ev.down && !triggerAutoMoveBlock) {
+    glm::vec2 p = ToBoard(ev.downPos);
+    FirstSelectPoint = p;
+    startDrag = eng::Time::time();
+    startInput = glm::vec3(p, 0.0f);
+    if (selectedBlock) return;
+    // The hit must be a cell box tagged "Block"; the block is the box's parent's parent.
+    eng::Graphic* hit = eng::UI::Raycast(ev.downPos);
+    BlockObj* block =
+        hit && hit->gameObject()->tag == "Block" ? OwnerOf(hit->gameObject()) : nullptr;
+    if (block) {
+      selectedBlock = block;
+      blockDrag = true;
+      originPositionBlock = FirstBlockPoint = selectedPositionBlock = block->position();
+      blockMovePointMax = block->PointCanMoveInLine(true);
+      blockMovePointMin = block->PointCanMoveInLine(false);
+    }
+  }
+  if (blockDrag && selectedBlock && !triggerAutoMoveBlock) Drag(ToBoard(pointer_));
+  if (ev.up && !triggerAutoMoveBlock && selectedBlock) Release(ToBoard(ev.upPos));
+  if (triggerAutoMoveBlock && !autoMoveBlock) {
+    NewPositionSelectedBlock();
+    triggerAutoMoveBlock = false;
+  }
+}
+
+void PlayingManager::Drag(glm::vec2 p) {
+  BlockObj* b = selectedBlock;
+  glm::vec3 pos = b->position();
+  float along = b->horizontal ? FirstBlockPoint.x + (p.x - FirstSelectPoint.x)
+                              : FirstBlockPoint.y + (p.y - FirstSelectPoint.y);
+  if (along < blockMovePointMin) {
+    along = static_cast<float>(blockMovePointMin);
+  } else if (along > blockMovePointMax) {
+    along = static_cast<float>(blockMovePointMax);
+  }
+  if (b->horizontal) {
+    pos.x = along;
+  } else {
+    pos.y = along;
+  }
+  b->SetPosition(pos);
+  selectedPositionBlock = pos;
+  CheckWinGame(b);
+}
+
+void PlayingManager::Release(glm::vec2 p) {
+  BlockObj* b = selectedBlock;
+  float held = eng::Time::time() - startDrag;
+  if (held >= 0.1f && held <= 0.25f && !isHint) {
+    autoMoveBlock = true;
+    triggerAutoMoveBlock = true;
+    float d = glm::distance(glm::vec2(startInput), p);
+    glm::vec3 pos = b->position();
+    float cur = b->horizontal ? pos.x : pos.y;
+    float start = b->horizontal ? FirstBlockPoint.x : FirstBlockPoint.y;
+    int target = puzzle::RoundHalfEven(cur >= start ? cur + d : cur - d);
+    if (target < blockMovePointMin) target = blockMovePointMin;
+    if (target > blockMovePointMax) target = blockMovePointMax;
+    if (b->horizontal) {
+      pos.x = static_cast<float>(target);
+    } else {
+      pos.y = static_cast<float>(target);
+    }
+    selectedPositionBlock = pos;
+    b->GlideTo(pos, kFlickGlide, [this] { autoMoveBlock = false; });
+    return;
+  }
+  autoMoveBlock = false;
+  triggerAutoMoveBlock = true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The puzzle's plain popups: pack locked (with the player's star total), no rewarded ad
+// available, settings, pause, and the consent notice.
+
+#include <string>
+
+#include "puzzle/game/popup_manager.h"
+
+namespace eng {
+class Text;
+}
+
+class PopupLock : public Popup {
+ public:
+  static PopupLock* instance;
+  eng::Text* starHaveText = nullptr;
+  void ShowStarHaveText(const std::string& text);
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+};
+
+class PopupNotAvailable : public Popup {};
+class PopupSettings : public Popup {};
+
+class PopupPause : public Popup {
+ public:
+  void HideRectBanner();
+};
+
+class PopupGDPR : public Popup {
+ public:
+  static PopupGDPR* instance;
+
+ protected:
+  void Awake() override;
+  void OnDestroy() override;
+};

@@ -1,0 +1,368 @@
+#include "puzzle/model/generator.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "puzzle/model/solver.h"
+
+namespace puzzle {
+
+std::vector<PackPlan> DefaultPackPlans() {
+  return {
+      {"Beginner", 2, 8, 0, 50, 5, 9},     {"Medium", 9, 15, 30, 50, 7, 11},
+      {"Advanced", 16, 24, 80, 50, 8, 12}, {"Expert", 25, 34, 150, 50, 9, 13},
+      {"Master", 35, 0, 240, 50, 10, 14},
+  };
+}
+
+namespace {
+
+constexpr size_t kClusterCap = 200000;
+constexpr int kStaleLimit = 600;  // evaluations without progress that end a run
+constexpr int kSamples = 16;      // positions of the current cluster kept as mutation bases
+constexpr int kRoundSize = 64;    // runs per round at most
+
+uint64_t SplitMix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+class Rng {
+ public:
+  explicit Rng(uint64_t seed) : state_(seed) {}
+  uint64_t Next() { return state_ = SplitMix(state_); }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+
+ private:
+  uint64_t state_;
+};
+
+// A position written without block numbers: where horizontal and vertical blocks start, which
+// are three cells long, and where the main block is. Equal for equal boards however their
+// blocks are numbered.
+struct Canon {
+  uint64_t h = 0, v = 0, l3 = 0;
+  auto operator<=>(const Canon&) const = default;
+};
+
+Canon CanonOf(const SearchLayout& L, uint64_t key) {
+  Canon c;
+  for (int i = 0; i < L.count; ++i) {
+    int along = L.Along(key, i);
+    int x = L.horizontal[i] ? along : L.lane[i];
+    int y = L.horizontal[i] ? L.lane[i] : along;
+    uint64_t bit = uint64_t{1} << (y * kGridWidth + x);
+    if (i == 0) {
+      c.h |= static_cast<uint64_t>(along + 1) << 40;
+    } else if (L.horizontal[i]) {
+      c.h |= bit;
+    } else {
+      c.v |= bit;
+    }
+    if (L.length[i] == 3) c.l3 |= bit;
+  }
+  return c;
+}
+
+// The same for every position of a cluster: its smallest position.
+Canon ClusterId(const ClusterResult& r, const SearchLayout& L) {
+  Canon best = CanonOf(L, r.keys[0]);
+  for (uint64_t key : r.keys) best = std::min(best, CanonOf(L, key));
+  return best;
+}
+
+uint64_t Occupancy(const std::vector<PlacedBlock>& blocks) {
+  uint64_t occ = 0;
+  for (const PlacedBlock& b : blocks) {
+    for (int i = 0; i < b.length(); ++i) {
+      int x = b.horizontal() ? b.x + i : b.x;
+      int y = b.horizontal() ? b.y : b.y + i;
+      occ |= uint64_t{1} << (y * kGridWidth + x);
+    }
+  }
+  return occ;
+}
+
+uint64_t Cells(const PlacedBlock& b) {
+  return Occupancy({b});
+}
+
+// Adds one block at a random free place. A horizontal block is never put in the exit row,
+// where it could only stand in the main block's way for good.
+bool AddRandomBlock(std::vector<PlacedBlock>* blocks, Rng& rng) {
+  if (static_cast<int>(blocks->size()) >= kMaxBlocks) return false;
+  const uint64_t occ = Occupancy(*blocks);
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    int r = rng.Below(100);
+    PlacedBlock b;
+    b.kind = r < 30   ? BlockKind::kHorizontal2
+             : r < 45 ? BlockKind::kHorizontal3
+             : r < 75 ? BlockKind::kVertical2
+                      : BlockKind::kVertical3;
+    int along = rng.Below(7 - b.length());
+    int lane = rng.Below(6);
+    if (b.horizontal()) {
+      if (lane == kExitRow) continue;
+      b.x = along, b.y = lane;
+    } else {
+      b.x = lane, b.y = along;
+    }
+    if (Cells(b) & occ) continue;
+    blocks->push_back(b);
+    return true;
+  }
+  return false;
+}
+
+Board RandomBoard(const PackPlan& plan, Rng& rng) {
+  std::vector<PlacedBlock> blocks;
+  PlacedBlock main;
+  main.kind = BlockKind::kMain;
+  main.x = rng.Below(kMainExitColumn);
+  main.y = kExitRow;
+  blocks.push_back(main);
+  int target = plan.minBlocks + rng.Below(std::max(1, plan.maxBlocks - plan.minBlocks + 1));
+  for (int tries = 0; tries < 200 && static_cast<int>(blocks.size()) < target; ++tries) {
+    AddRandomBlock(&blocks, rng);
+  }
+  return *Board::FromBlocks(blocks);
+}
+
+Board Mutate(const Board& base, Rng& rng) {
+  for (;;) {
+    std::vector<PlacedBlock> blocks = base.Blocks();
+    const int n = static_cast<int>(blocks.size());
+    switch (rng.Below(4)) {
+      case 0:  // remove a block
+        if (n <= 3) continue;
+        blocks.erase(blocks.begin() + 1 + rng.Below(n - 1));
+        break;
+      case 1:  // add a block
+        if (!AddRandomBlock(&blocks, rng)) continue;
+        break;
+      case 2:  // replace a block
+        if (n <= 2) continue;
+        blocks.erase(blocks.begin() + 1 + rng.Below(n - 1));
+        if (!AddRandomBlock(&blocks, rng)) continue;
+        break;
+      default: {  // put a block elsewhere in its lane
+        if (n <= 1) continue;
+        int k = 1 + rng.Below(n - 1);
+        PlacedBlock moved = blocks[k];
+        blocks.erase(blocks.begin() + k);
+        int along = rng.Below(7 - moved.length());
+        (moved.horizontal() ? moved.x : moved.y) = along;
+        if (Cells(moved) & Occupancy(blocks)) continue;
+        blocks.insert(blocks.begin() + k, moved);
+        break;
+      }
+    }
+    if (auto board = Board::FromBlocks(blocks)) return *board;
+  }
+}
+
+// What one run found: the hardest cluster it met, and a position of it for each wanted move
+// count (most moves first).
+struct RunResult {
+  bool found = false;
+  Canon id;
+  int maxDistance = -1;
+  std::vector<std::pair<int, Board>> byMoves;
+};
+
+RunResult SearchRun(const PackPlan& plan, uint64_t seed, const GeneratorOptions& options,
+                    ClusterSearch& search) {
+  Rng rng(seed);
+  RunResult result;
+  const bool open = plan.maxMoves <= 0;
+  std::vector<Board> samples;
+  int currentFitness = -2;
+  int stale = 0;
+
+  // Explores a board's cluster; on acceptance keeps sample positions; on a new best, records.
+  auto consider = [&](const Board& board, bool force) {
+    const ClusterResult& r = search.Analyze(board, kClusterCap);
+    const int fitness = r.complete ? r.maxDistance : -1;
+    if (fitness < currentFitness && !force) return;
+    if (fitness > currentFitness) stale = 0;
+    currentFitness = fitness;
+    const SearchLayout& L = search.Layout();
+    samples.clear();
+    samples.push_back(board);
+    if (fitness >= 0) {
+      for (int s = 1; s < kSamples; ++s) {
+        samples.push_back(L.BoardAt(r.keys[rng.Below(static_cast<int>(r.keys.size()))], board));
+      }
+    }
+    if (fitness < plan.minMoves || fitness <= result.maxDistance) return;
+    // A new best cluster: pick one position per wanted move count.
+    const int top = open ? fitness : std::min(fitness, plan.maxMoves);
+    const int bottom = open ? fitness : plan.minMoves;
+    std::vector<int64_t> seen(top + 1, 0);
+    std::vector<size_t> pick(top + 1, 0);
+    for (size_t i = 0; i < r.keys.size(); ++i) {
+      int d = r.distance[i];
+      if (d < bottom || d > top) continue;
+      if (rng.Below(static_cast<int>(++seen[d])) == 0) pick[d] = i;
+    }
+    result.found = true;
+    result.maxDistance = fitness;
+    result.id = ClusterId(r, L);
+    result.byMoves.clear();
+    for (int d = top; d >= bottom; --d) {
+      if (seen[d]) result.byMoves.push_back({d, L.BoardAt(r.keys[pick[d]], board)});
+    }
+  };
+
+  consider(RandomBoard(plan, rng), true);
+  for (int it = 0; it < options.runBudget; ++it) {
+    if (!open && result.maxDistance >= plan.maxMoves) break;
+    if (++stale > kStaleLimit) break;
+    if (currentFitness < 0) {
+      consider(RandomBoard(plan, rng), true);
+      continue;
+    }
+    consider(Mutate(samples[rng.Below(static_cast<int>(samples.size()))], rng), false);
+  }
+  return result;
+}
+
+void RunParallel(int tasks, int threads, const std::function<void(int task, int worker)>& fn) {
+  std::atomic<int> next{0};
+  auto work = [&](int worker) {
+    for (int t; (t = next.fetch_add(1)) < tasks;) fn(t, worker);
+  };
+  std::vector<std::thread> pool;
+  for (int w = 1; w < threads; ++w) pool.emplace_back(work, w);
+  work(0);
+  for (auto& t : pool) t.join();
+}
+
+GeneratedLevel Finish(int moves, const Board& board, Solver& solver, std::string* error) {
+  GeneratedLevel level;
+  // Number the blocks main first, then in reading order, as a designer reads the board.
+  level.board = *ParseBoardString(board.ToBoardString());
+  SolveResult solved = solver.Solve(level.board);
+  level.moves = solved.moves;
+  level.hints = solved.hints;
+  level.statesExplored = solved.statesExplored;
+  if (solved.moves != moves && error) {
+    *error = "internal: cluster search and solver disagree on " + board.ToBoardString();
+  }
+  return level;
+}
+
+}  // namespace
+
+bool GeneratePacks(const std::vector<PackPlan>& plans, const GeneratorOptions& options,
+                   std::vector<GeneratedPack>* out, std::string* error) {
+  const int threads = options.threads > 0
+                          ? options.threads
+                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  std::vector<std::unique_ptr<ClusterSearch>> searches;
+  for (int w = 0; w < threads; ++w) searches.push_back(std::make_unique<ClusterSearch>());
+  std::set<Canon> used;
+  Solver solver;
+  out->clear();
+
+  for (size_t p = 0; p < plans.size(); ++p) {
+    const PackPlan& plan = plans[p];
+    const bool open = plan.maxMoves <= 0;
+    // Not tied to the thread count, so that the runs and their seeds do not depend on it.
+    const int roundSize = std::min(kRoundSize, 16 * ((plan.levelCount + 15) / 16));
+    if (plan.levelCount <= 0 || plan.minMoves < 0 || (!open && plan.maxMoves < plan.minMoves)) {
+      if (error) *error = "pack " + plan.name + ": bad move range or level count";
+      return false;
+    }
+    std::vector<std::pair<int, Board>> chosen;
+    // Levels wanted per move count, spread evenly with the remainder at the hard end.
+    std::map<int, int> quota;
+    if (!open) {
+      int span = plan.maxMoves - plan.minMoves + 1;
+      for (int d = plan.minMoves; d <= plan.maxMoves; ++d) {
+        quota[d] = plan.levelCount / span + (plan.maxMoves - d < plan.levelCount % span ? 1 : 0);
+      }
+    }
+    std::vector<RunResult> openFound;
+    const int rounds =
+        open ? (options.openRuns + roundSize - 1) / roundSize : std::max(1, options.maxRounds);
+    for (int round = 0; round < rounds; ++round) {
+      std::vector<RunResult> results(roundSize);
+      RunParallel(roundSize, threads, [&](int task, int worker) {
+        uint64_t seed = SplitMix(options.seed ^ SplitMix((p + 1) * 0x100000001ull)) +
+                        static_cast<uint64_t>(round) * roundSize + task;
+        results[task] = SearchRun(plan, SplitMix(seed), options, *searches[worker]);
+      });
+      const bool relaxed = round >= rounds / 2;
+      for (RunResult& r : results) {
+        if (!r.found || used.count(r.id)) continue;
+        if (open) {
+          used.insert(r.id);
+          openFound.push_back(std::move(r));
+          continue;
+        }
+        if (static_cast<int>(chosen.size()) >= plan.levelCount) break;
+        for (auto& [d, board] : r.byMoves) {
+          if (quota[d] > 0 || relaxed) {
+            --quota[d];
+            used.insert(r.id);
+            chosen.push_back({d, board});
+            break;
+          }
+        }
+      }
+      if (options.progress) {
+        int have = open ? static_cast<int>(openFound.size()) : static_cast<int>(chosen.size());
+        int best = 0;
+        for (auto& r : openFound) best = std::max(best, r.maxDistance);
+        options.progress(plan.name + ": round " + std::to_string(round + 1) + "/" +
+                         std::to_string(rounds) + ", " + std::to_string(have) + " levels" +
+                         (open ? ", hardest " + std::to_string(best) : ""));
+      }
+      if (!open && static_cast<int>(chosen.size()) >= plan.levelCount) break;
+    }
+    if (open) {
+      std::stable_sort(
+          openFound.begin(), openFound.end(),
+          [](const RunResult& a, const RunResult& b) { return a.maxDistance > b.maxDistance; });
+      // Runs that lost the race for a cluster give it back.
+      for (size_t i = plan.levelCount; i < openFound.size(); ++i) used.erase(openFound[i].id);
+      for (size_t i = 0; i < openFound.size() && i < static_cast<size_t>(plan.levelCount); ++i) {
+        chosen.push_back(openFound[i].byMoves.front());
+      }
+    }
+    if (static_cast<int>(chosen.size()) < plan.levelCount) {
+      if (error) {
+        *error = "pack " + plan.name + ": found only " + std::to_string(chosen.size()) + " of " +
+                 std::to_string(plan.levelCount) + " levels of " + std::to_string(plan.minMoves) +
+                 (open ? "+" : "-" + std::to_string(plan.maxMoves)) + " moves";
+      }
+      return false;
+    }
+    GeneratedPack pack;
+    pack.plan = plan;
+    for (auto& [d, board] : chosen) {
+      std::string why;
+      pack.levels.push_back(Finish(d, board, solver, &why));
+      if (!why.empty()) {
+        if (error) *error = why;
+        return false;
+      }
+    }
+    std::stable_sort(pack.levels.begin(), pack.levels.end(),
+                     [](const GeneratedLevel& a, const GeneratedLevel& b) {
+                       if (a.moves != b.moves) return a.moves < b.moves;
+                       return a.statesExplored < b.statesExplored;
+                     });
+    out->push_back(std::move(pack));
+  }
+  return true;
+}
+
+}  // namespace puzzle
