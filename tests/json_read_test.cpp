@@ -35,7 +35,9 @@ TEST(JsonRead, AcceptsDeepEnoughAndBracketsInsideStrings) {
   auto deep = util::ParseJson(std::string(64, '[') + std::string(64, ']'), &err);
   EXPECT_FALSE(deep.is_discarded()) << err;
   // Brackets and escaped quotes inside strings do not count as nesting.
-  auto j = util::ParseJson(R"({"s":"[[[[\"{{{{", "n": 2})" "\n", &err, 2);
+  auto j = util::ParseJson(R"({"s":"[[[[\"{{{{", "n": 2})"
+                           "\n",
+                           &err, 2);
   ASSERT_FALSE(j.is_discarded()) << err;
   EXPECT_EQ(j["n"], 2);
   EXPECT_TRUE(err.empty());

@@ -17,8 +17,7 @@ std::string LineColumn(std::string_view text, std::size_t at) {
 
 std::string Clip(std::string_view s, std::size_t max) {
   if (s.size() <= max) return std::string(s);
-  return std::string(s.substr(0, max)) + "... (" + std::to_string(s.size() - max) +
-         " more bytes)";
+  return std::string(s.substr(0, max)) + "... (" + std::to_string(s.size() - max) + " more bytes)";
 }
 
 namespace {
