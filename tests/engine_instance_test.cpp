@@ -181,8 +181,9 @@ TEST_F(InstanceTest, ASecondControllerIsRefusedWithAWarningAndTheFirstKeepsTheRo
   Controller* second = AddController("second");
   EXPECT_FALSE(second->registered);
   EXPECT_EQ(Controller::instance, first);
-  EXPECT_TRUE(eng::Log::RecentContains("Controller on 'second' is refused"));
-  EXPECT_TRUE(eng::Log::RecentContains("the one on 'first' keeps the role"));
+  EXPECT_TRUE(eng::Log::RecentContains(
+      "Instance already set for type (anonymous namespace)::Controller: the one on 'second' is "
+      "refused, the one on 'first' keeps the role"));
   // Refused, not destroyed: it stays in its scene.
   Frames(1);
   EXPECT_NE(GameObject::Find("second"), nullptr);
@@ -197,7 +198,8 @@ TEST_F(InstanceTest, ASecondControllerIsRefusedWithAWarningAndTheFirstKeepsTheRo
 TEST_F(InstanceTest, AskingAnEmptySlotForItsRequiredObjectWarnsWithTheTypeName) {
   Boot();
   EXPECT_EQ(Controller::instance.Required(), nullptr);
-  EXPECT_TRUE(eng::Log::RecentContains("[Instance] no (anonymous namespace)::Controller"));
+  EXPECT_TRUE(eng::Log::RecentContains(
+      "Returning null instance for component of type (anonymous namespace)::Controller."));
   eng::Log::ClearRecent();
   Controller* c = AddController("controller");
   EXPECT_EQ(Controller::instance.Required(), c);

@@ -26,12 +26,14 @@ std::string ObjectName(const GameObject* go) {
 
 void WarnInstanceRefused(const std::type_info& type, const GameObject* refused,
                          const GameObject* holder) {
-  Log::Warn("[Instance] a second {} on '{}' is refused; the one on '{}' keeps the role",
-            TypeName(type), ObjectName(refused), ObjectName(holder));
+  Log::Warn(
+      "[Instance] Instance already set for type {}: the one on '{}' is refused, the one on "
+      "'{}' keeps the role",
+      TypeName(type), ObjectName(refused), ObjectName(holder));
 }
 
 void WarnInstanceEmpty(const std::type_info& type) {
-  Log::Warn("[Instance] no {} is registered", TypeName(type));
+  Log::Warn("[Instance] Returning null instance for component of type {}.", TypeName(type));
 }
 
 }  // namespace eng::detail
