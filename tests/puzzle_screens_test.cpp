@@ -304,7 +304,7 @@ TEST(LevelSelectionTrafficJamTest, LevelAtOpensTheLevelsBelowIt) {
     engine.Step(1.0f / 60.0f);
     RedevudIziGameManager::instance->SelectedGameMode(0);
     engine.Step(1.0f / 60.0f);
-    auto* grid = LevelSelectionTrafficJam::instance;
+    auto* grid = LevelSelectionTrafficJam::instance.get();
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->levelButtons.size(), 6u);
     for (int i = 0; i < 6; ++i) {

@@ -15,6 +15,7 @@ FreshRun::FreshRun(std::function<void()> reset) {
 }
 
 void FreshRun::ResetAll() {
+  ++run_;
   for (auto& r : Resets()) r();
 }
 

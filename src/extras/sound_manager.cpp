@@ -2,18 +2,12 @@
 
 #include <cmath>
 
-#include "engine/singleton.h"
-#include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "state/global_prefs.h"
 
-SoundManager* SoundManager::instance = nullptr;
-
 namespace {
-
-eng::FreshRun reset_([] { SoundManager::instance = nullptr; });
 
 // A step of the volume buttons that lands next to a tenth lands on it, so repeated presses of
 // 0.1 reach 0 and 1 exactly instead of drifting past them (0.3 - 3 * 0.1 is not 0 in floats).
@@ -82,12 +76,8 @@ eng::GameObject* SoundManager::Create() {
 }
 
 void SoundManager::Awake() {
-  duplicate_ = !eng::KeepFirstAcrossLoads(this, instance);
+  duplicate_ = !instance.KeepFirstAcrossLoads(this);
   if (duplicate_) return;
-}
-
-void SoundManager::OnDestroy() {
-  eng::ReleaseInstance(this, instance);
 }
 
 void SoundManager::OnEnable() {

@@ -4,17 +4,18 @@
 // source (child 1), keeps the two volumes in the preference store ("MusicVolume",
 // "SoundVolume"), and offers the siren, horn, alarm and countdown sounds of the driving levels.
 //
-//   if (auto* sm = SoundManager::instance) sm->soundEffectPlay(sm->button);
+//   if (auto* sm = SoundManager::instance.get()) sm->soundEffectPlay(sm->button);
 
 #include <string>
 #include <vector>
 
 #include "engine/audio.h"
 #include "engine/component.h"
+#include "engine/instance_slot.h"
 
 class SoundManager : public eng::Behaviour {
  public:
-  static SoundManager* instance;
+  static inline eng::InstanceSlot<SoundManager> instance;
 
   eng::AudioSource* musicSource = nullptr;
   eng::AudioSource* soundSource = nullptr;
@@ -61,7 +62,6 @@ class SoundManager : public eng::Behaviour {
  protected:
   void Awake() override;
   void OnEnable() override;
-  void OnDestroy() override;
 
  private:
   void sourceSettings();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/singleton.h"
 #include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -16,14 +15,12 @@
 #include "state/global_prefs.h"
 #include "state/quillon_data_manager.h"
 
-AdsManagerWrapper* AdsManagerWrapper::Instance = nullptr;
 bool AdsManagerWrapper::isBannerAdCall = false;
 bool AdsManagerWrapper::isMRectAdCall = false;
 
 namespace {
 
 eng::FreshRun reset_([] {
-  AdsManagerWrapper::Instance = nullptr;
   AdsManagerWrapper::isBannerAdCall = false;
   AdsManagerWrapper::isMRectAdCall = false;
 });
@@ -83,14 +80,10 @@ bool AdsManagerWrapper::RevenueQueue::Pop(Revenue& out) {
 // ---------------------------------------------------------------- lifecycle
 
 void AdsManagerWrapper::Awake() {
-  duplicate_ = !eng::KeepFirstAcrossLoads(this, Instance);
+  duplicate_ = !Instance.KeepFirstAcrossLoads(this);
   if (duplicate_) return;
   ReadSettings();
   if (!adLoadingPanel) BuildWidgets();
-}
-
-void AdsManagerWrapper::OnDestroy() {
-  eng::ReleaseInstance(this, Instance);
 }
 
 void AdsManagerWrapper::ReadSettings() {

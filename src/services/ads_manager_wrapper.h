@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/instance_slot.h"
 #include "platform/ad_network.h"
 
 namespace eng {
@@ -36,7 +37,7 @@ class Text;
 
 class AdsManagerWrapper : public eng::Behaviour {
  public:
-  static AdsManagerWrapper* Instance;
+  static inline eng::InstanceSlot<AdsManagerWrapper> Instance;
   static bool isBannerAdCall;  // a banner show is in effect
   static bool isMRectAdCall;   // a rectangle ad is showing
 
@@ -107,7 +108,6 @@ class AdsManagerWrapper : public eng::Behaviour {
  protected:
   void Awake() override;
   void Update() override;
-  void OnDestroy() override;
 
  private:
   void ReadSettings();

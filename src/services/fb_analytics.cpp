@@ -1,23 +1,11 @@
 #include "services/fb_analytics.h"
 
-#include "engine/singleton.h"
-#include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 
-FbAnalytics* FbAnalytics::Instance = nullptr;
-
-namespace {
-eng::FreshRun reset_([] { FbAnalytics::Instance = nullptr; });
-}
-
 void FbAnalytics::Awake() {
-  duplicate_ = !eng::KeepFirstAcrossLoads(this, Instance);
+  duplicate_ = !Instance.KeepFirstAcrossLoads(this);
   if (duplicate_) return;
-}
-
-void FbAnalytics::OnDestroy() {
-  eng::ReleaseInstance(this, Instance);
 }
 
 void FbAnalytics::Start() {

@@ -10,11 +10,12 @@
 #include <string_view>
 
 #include "engine/component.h"
+#include "engine/instance_slot.h"
 #include "platform/analytics_sdk.h"
 
 class FbAnalytics : public eng::Behaviour {
  public:
-  static FbAnalytics* Instance;
+  static inline eng::InstanceSlot<FbAnalytics> Instance;
 
   // The service's dependency-check result; "unavailable for other reasons" until it answers.
   platform::DependencyStatus dependencyStatus = platform::DependencyStatus::UnavailableOther;
@@ -47,7 +48,6 @@ class FbAnalytics : public eng::Behaviour {
  protected:
   void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 
  private:
   void OnDependencies(platform::DependencyStatus status);

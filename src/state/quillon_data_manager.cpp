@@ -3,21 +3,16 @@
 #include <chrono>
 #include <map>
 
-#include "engine/singleton.h"
 #include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "services/fb_analytics.h"
 
-QuillonDataManager* QuillonDataManager::Instance = nullptr;
 int QuillonDataManager::currentLevelRate = 0;
 
 namespace {
-eng::FreshRun reset_([] {
-  QuillonDataManager::Instance = nullptr;
-  QuillonDataManager::currentLevelRate = 0;
-});
+eng::FreshRun reset_([] { QuillonDataManager::currentLevelRate = 0; });
 }  // namespace
 
 const ServerGameData& QuillonDataManager::Data() {
@@ -27,12 +22,8 @@ const ServerGameData& QuillonDataManager::Data() {
 
 void QuillonDataManager::OnEnable() {
   // Re-enabling the live manager is not a second copy.
-  duplicate_ = !eng::KeepFirstAcrossLoads(this, Instance);
+  duplicate_ = !Instance.KeepFirstAcrossLoads(this);
   if (duplicate_) return;
-}
-
-void QuillonDataManager::OnDestroy() {
-  eng::ReleaseInstance(this, Instance);
 }
 
 void QuillonDataManager::Start() {

@@ -11,12 +11,13 @@
 #include <string>
 
 #include "engine/component.h"
+#include "engine/instance_slot.h"
 #include "platform/remote_config.h"
 #include "state/server_game_data.h"
 
 class QuillonDataManager : public eng::Behaviour {
  public:
-  static QuillonDataManager* Instance;
+  static inline eng::InstanceSlot<QuillonDataManager> Instance;
   // Levels completed in this run: the level-complete flow raises it, the rating prompt reads it.
   static int currentLevelRate;
 
@@ -43,7 +44,6 @@ class QuillonDataManager : public eng::Behaviour {
  protected:
   void OnEnable() override;
   void Start() override;
-  void OnDestroy() override;
 
  private:
   eng::Routine FetchRemoteConfigData();

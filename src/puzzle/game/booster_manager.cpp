@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/fresh_run.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/ui.h"
@@ -10,11 +9,8 @@
 #include "puzzle/game/popup_manager.h"
 #include "puzzle/game/puzzle_services.h"
 
-BoosterManager* BoosterManager::instance = nullptr;
-static eng::FreshRun reset_([] { BoosterManager::instance = nullptr; });
-
 void BoosterManager::Awake() {
-  instance = this;
+  instance.Register(this);
   hintNumber = eng::PlayerPrefs::GetInt("Hint", testMode ? 300 : 2);
   if (hintNumber < 0) {
     // A damaged store must not show a negative stock (or ask for ads forever).
@@ -22,10 +18,6 @@ void BoosterManager::Awake() {
     hintNumber = 0;
   }
   AddHint(0);
-}
-
-void BoosterManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
 }
 
 void BoosterManager::AddHint(int number) {

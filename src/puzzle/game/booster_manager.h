@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/instance_slot.h"
 #include "puzzle/game/screen_fit.h"
 
 namespace eng {
@@ -12,7 +13,7 @@ class Text;
 
 class BoosterManager : public MonoHandler {
  public:
-  static BoosterManager* instance;
+  static inline eng::InstanceSlot<BoosterManager> instance;
 
   eng::Text* hintText = nullptr;
   bool testMode = false;  // the first-run stock is 300 instead of 2
@@ -28,5 +29,4 @@ class BoosterManager : public MonoHandler {
 
  protected:
   void Awake() override;
-  void OnDestroy() override;
 };

@@ -1,22 +1,14 @@
 #include "puzzle/game/hand_move.h"
 
-#include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "puzzle/game/block_obj.h"
 #include "puzzle/game/playing_manager.h"
 
-HandMove* HandMove::instance = nullptr;
-static eng::FreshRun reset_([] { HandMove::instance = nullptr; });
-
 void HandMove::Awake() {
-  instance = this;
+  instance.Register(this);
   SetPosition(position_);
-}
-
-void HandMove::OnDestroy() {
-  if (instance == this) instance = nullptr;
 }
 
 void HandMove::SetPosition(glm::vec3 p) {

@@ -5,12 +5,13 @@
 #include <glm/glm.hpp>
 
 #include "engine/component.h"
+#include "engine/instance_slot.h"
 
 class PlayingManager;
 
 class HandMove : public eng::Behaviour {
  public:
-  static HandMove* instance;
+  static inline eng::InstanceSlot<HandMove> instance;
 
   glm::vec3 from{0.0f};
   glm::vec3 to{0.0f};
@@ -28,7 +29,6 @@ class HandMove : public eng::Behaviour {
  protected:
   void Awake() override;
   void Update() override;
-  void OnDestroy() override;
 
  private:
   glm::vec3 position_{kParked, kParked, 0.0f};

@@ -61,7 +61,7 @@ void LevelListItem::Setup(Level* level) {
 }
 
 void LevelListItem::SetUpLevel(Level* level) {
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   const int c = gm ? gm->GetLevelCompleteMode(level->gameMode) : 1;
   const int s = LevelPrefs::GetStar(*level);
   locked = level->levelStage > c;
@@ -87,7 +87,7 @@ void LevelListItem::BuildMiniature() {
   // Two quick set-ups may both have scheduled a build: start from an empty board each time.
   HideMiniature();
   if (!dataObject) return;
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   if (gm && !gm->IsPlayable(*dataObject)) return;
   auto& records = dataObject->levelData.blockInfors;
   for (size_t k = 0; k + 1 < records.size(); ++k) {
@@ -111,7 +111,7 @@ void LevelListItem::BuildMiniature() {
 }
 
 void LevelListItem::OnEventClicked() {
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   if (gm) gm->ScoreObjOnOff(false);
   if (locked) {
     RewardedYesBtn();
@@ -138,7 +138,7 @@ void LevelListItem::RewardedYesBtn() {
 }
 
 void LevelListItem::PlayLevel(Level* level) {
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   if (!level) level = dataObject;
   if (!gm || !level) return;
   islocked = true;

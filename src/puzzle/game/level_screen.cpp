@@ -8,7 +8,7 @@
 #include "puzzle/game/scroll_snap_rect.h"
 
 void LevelScreen::Initialize() {
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   size_t packs = gm ? gm->gameModeInfors.size() : 0;
   levelPageContainers.assign(packs, LevelPageContainer{});
 }
@@ -20,7 +20,7 @@ ScrollSnapRect* LevelScreen::Control() const {
 }
 
 void LevelScreen::Show(bool back, bool immediate) {
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   for (eng::GameObject* v : levelsScrollRect)
     if (v) v->SetActive(false);
   if (title) title->text = RedevudIziGameManager::GAME_MODE;
@@ -52,7 +52,7 @@ void LevelScreen::Show(bool back, bool immediate) {
 }
 
 void LevelScreen::ShowCurrentLevelPage(int position) {
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   ScrollSnapRect* control = Control();
   if (!gm || !control) return;
   const int c = gm->GetLevelCompleteMode(position);
@@ -64,7 +64,7 @@ void LevelScreen::ShowCurrentLevelPage(int position) {
 
 void LevelScreen::ShowSlot(LevelPage* view, int slot) {
   ScrollSnapRect* control = Control();
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   if (!control || !gm || !view) return;
   control->AddParent(view->gameObject(), slot);
   if (slot >= 0 && slot < control->totalPage) view->Show(gm->GetListLevelPage(slot));
@@ -86,7 +86,7 @@ void LevelScreen::ResetAllPage() {
 
 void LevelScreen::ResetPage() {
   ScrollSnapRect* control = Control();
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   if (!control || !gm) return;
   const int c = control->currentPage;
   const int n = control->totalPage;

@@ -1,6 +1,5 @@
 #include "puzzle/game/level_selection_traffic_jam.h"
 
-#include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -9,16 +8,9 @@
 #include "puzzle/game/level_list_item.h"
 #include "puzzle/game/redevud_izi_game_manager.h"
 
-LevelSelectionTrafficJam* LevelSelectionTrafficJam::instance = nullptr;
-static eng::FreshRun reset_([] { LevelSelectionTrafficJam::instance = nullptr; });
-
 void LevelSelectionTrafficJam::Awake() {
   if (eng::Time::timeScale() == 0.0f) eng::Time::SetTimeScale(1.0f);
-  instance = this;
-}
-
-void LevelSelectionTrafficJam::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  instance.Register(this);
 }
 
 void LevelSelectionTrafficJam::Start() {
@@ -26,7 +18,7 @@ void LevelSelectionTrafficJam::Start() {
 }
 
 void LevelSelectionTrafficJam::CheckLevelUnlock() {
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   const int total = gm ? gm->GetTotalLevels() : 0;
   eng::Log::Info("Total Level: {}", total);
   levelButtons.clear();

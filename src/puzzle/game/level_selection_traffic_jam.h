@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/instance_slot.h"
 
 struct Level;
 class LevelListItem;
@@ -16,7 +17,7 @@ class Button;
 
 class LevelSelectionTrafficJam : public eng::Behaviour {
  public:
-  static LevelSelectionTrafficJam* instance;
+  static inline eng::InstanceSlot<LevelSelectionTrafficJam> instance;
 
   // Builds one level button (with children "LevelImage", "Level Text" and "Locked").
   std::function<eng::Button*(eng::GameObject* parent)> levelButtonprefab;
@@ -34,5 +35,4 @@ class LevelSelectionTrafficJam : public eng::Behaviour {
  protected:
   void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 };

@@ -18,7 +18,7 @@ void PackListItem::Setup(GameModeInfor& pack, bool /*expanded*/) {
   gameObject()->name = "Pack_" + std::to_string(pack.idGameMode);
   if (banner && !pack.bannerGameMode.empty()) banner->sprite = pack.bannerGameMode;
   if (gameModeText) gameModeText->text = pack.nameGameMode;
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   unlock = gm && gm->totalStarEarnAllMode >= pack.starRequest;
   if (locked) locked->SetActive(!unlock);
   if (showLevel) showLevel->SetActive(unlock);
@@ -29,7 +29,7 @@ void PackListItem::Setup(GameModeInfor& pack, bool /*expanded*/) {
 }
 
 void PackListItem::OnEventClicked() {
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   if (!gm || !dataObject) return;
   PopupManager* pm = PopupManager::Instance();
   if (!unlock) {

@@ -9,7 +9,7 @@ int MainScreen::targetFrameRate = 0;
 static eng::FreshRun reset_([] { MainScreen::targetFrameRate = 0; });
 
 void PackScreen::Show(bool back, bool immediate) {
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   if (gm) {
     if (!expandableListHandler) {
       expandableListHandler = std::make_unique<ExpandableListHandler<GameModeInfor>>(

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <string>
 
-#include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -15,9 +14,6 @@
 #include "puzzle/game/redevud_izi_game_manager.h"
 #include "puzzle/game/timer.h"
 
-PlayingManager* PlayingManager::instance = nullptr;
-static eng::FreshRun reset_([] { PlayingManager::instance = nullptr; });
-
 namespace {
 constexpr size_t kHintButton = 0;
 constexpr size_t kReplayButton = 1;
@@ -25,17 +21,13 @@ constexpr size_t kUndoButton = 2;
 constexpr float kFlickGlide = 0.3f;
 
 Level* RunningLevel() {
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   return gm ? gm->CurrentLevel : nullptr;
 }
 }  // namespace
 
 void PlayingManager::Awake() {
-  instance = this;
-}
-
-void PlayingManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  instance.Register(this);
 }
 
 // ---------------------------------------------------------------- level start and state
@@ -52,7 +44,7 @@ void PlayingManager::PlaceLevel() {
   ClearAllGrid();
   Level* level = RunningLevel();
   if (!level) return;
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   if (gm && !gm->IsPlayable(*level)) {
     eng::Log::Error("[PlayingManager] level {} of pack {} cannot be played: {}", level->levelStage,
                     level->gameMode, gm->UnplayableReason(*level));
@@ -185,7 +177,7 @@ void PlayingManager::ReplayGame(bool move) {
   }
   if (HandMove::instance) HandMove::instance->DeActiveHandMove();
   if (shadowBlock) shadowBlock->gameObject()->SetActive(false);
-  if (auto* gm = RedevudIziGameManager::instance) gm->PlayGame();
+  if (auto* gm = RedevudIziGameManager::instance.get()) gm->PlayGame();
 }
 
 void PlayingManager::UndoGame() {
@@ -193,7 +185,7 @@ void PlayingManager::UndoGame() {
     undoActions.back().Action();
     undoActions.pop_back();
     UpdateAllGrid();
-    if (auto* gm = RedevudIziGameManager::instance) gm->UpdateMove();
+    if (auto* gm = RedevudIziGameManager::instance.get()) gm->UpdateMove();
   }
   if (undoActions.empty()) SetButton(kUndoButton, false);
 }
@@ -269,7 +261,7 @@ void PlayingManager::NewPositionSelectedBlock() {
       static_cast<int>(sel.y) != static_cast<int>(org.y)) {
     undoActions.push_back({block, org});
     if (!isHint) SetButton(kUndoButton, true);
-    if (auto* gm = RedevudIziGameManager::instance) gm->UpdateMove();
+    if (auto* gm = RedevudIziGameManager::instance.get()) gm->UpdateMove();
   }
   const int rx = puzzle::RoundHalfEven(sel.x);
   const int ry = puzzle::RoundHalfEven(sel.y);
@@ -324,7 +316,7 @@ void PlayingManager::WinGame() {
     b->gameObject()->SetActive(false);
   }
   VisibleButton(false);
-  if (auto* gm = RedevudIziGameManager::instance) gm->WinGame();
+  if (auto* gm = RedevudIziGameManager::instance.get()) gm->WinGame();
 }
 
 // ---------------------------------------------------------------- input

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/instance_slot.h"
 #include "engine/object.h"
 #include "puzzle/game/block_obj.h"
 #include "puzzle/game/screen_fit.h"
@@ -33,7 +34,7 @@ struct UndoAction {
 
 class PlayingManager : public MonoHandler {
  public:
-  static PlayingManager* instance;
+  static inline eng::InstanceSlot<PlayingManager> instance;
 
   std::vector<GridContainer> gridInGame = std::vector<GridContainer>(6);
   // The five block templates by kind (0 to 4): builds a new block object of that kind.
@@ -113,7 +114,6 @@ class PlayingManager : public MonoHandler {
  protected:
   void Awake() override;
   void Update() override;
-  void OnDestroy() override;
 
  private:
   void PlaceLevel();

@@ -73,7 +73,7 @@ void Popup::OnHiding() {
 // ---------------------------------------------------------------- PopupManager
 
 void PopupManager::Awake() {
-  InitializeSingleton();
+  instance.Register(this);
   activePopups.clear();
   for (auto& info : popupInfos)
     if (info.popup) info.popup->Initialize();

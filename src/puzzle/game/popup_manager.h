@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/component.h"
-#include "puzzle/game/singleton_component.h"
+#include "engine/instance_slot.h"
 #include "puzzle/game/ui_animation.h"
 
 class Popup : public eng::Behaviour {
@@ -43,8 +43,11 @@ struct PopupInfo {
   Popup* popup = nullptr;
 };
 
-class PopupManager : public SingletonComponent<PopupManager> {
+class PopupManager : public eng::Behaviour {
  public:
+  // The scene's popup controller; null, with a warning, when none is registered.
+  static PopupManager* Instance() { return instance.Required(); }
+
   std::vector<PopupInfo> popupInfos;
   std::vector<Popup*> activePopups;
   eng::GameObject* PopupLock = nullptr;
@@ -62,4 +65,7 @@ class PopupManager : public SingletonComponent<PopupManager> {
  protected:
   void Awake() override;
   void Update() override;
+
+ private:
+  static inline eng::InstanceSlot<PopupManager> instance;
 };

@@ -19,7 +19,7 @@ void PopupWin::OnShowing(const std::any& data) {
   if (bestMoveText) bestMoveText->text = std::to_string(d.bestMoves);
   StartRoutine(ShowStar(d.stars));
 
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   int stage = gm && gm->CurrentLevel ? gm->CurrentLevel->levelStage : 0;
   if (PlayingManager* pm = PlayingManager::instance) {
     if (puzzle::services::DepthLevel() < stage) {

@@ -1,21 +1,10 @@
 #include "puzzle/game/popups.h"
 
-#include "engine/fresh_run.h"
 #include "engine/ui.h"
 #include "puzzle/game/puzzle_services.h"
 
-PopupLock* PopupLock::instance = nullptr;
-PopupGDPR* PopupGDPR::instance = nullptr;
-static eng::FreshRun reset_([] {
-  PopupLock::instance = nullptr;
-  PopupGDPR::instance = nullptr;
-});
-
 void PopupLock::Awake() {
-  instance = this;
-}
-void PopupLock::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  instance.Register(this);
 }
 void PopupLock::ShowStarHaveText(const std::string& text) {
   if (starHaveText) starHaveText->text = text;
@@ -26,8 +15,5 @@ void PopupPause::HideRectBanner() {
 }
 
 void PopupGDPR::Awake() {
-  instance = this;
-}
-void PopupGDPR::OnDestroy() {
-  if (instance == this) instance = nullptr;
+  instance.Register(this);
 }

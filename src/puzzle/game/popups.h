@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/instance_slot.h"
 #include "puzzle/game/popup_manager.h"
 
 namespace eng {
@@ -12,13 +13,12 @@ class Text;
 
 class PopupLock : public Popup {
  public:
-  static PopupLock* instance;
+  static inline eng::InstanceSlot<PopupLock> instance;
   eng::Text* starHaveText = nullptr;
   void ShowStarHaveText(const std::string& text);
 
  protected:
   void Awake() override;
-  void OnDestroy() override;
 };
 
 class PopupNotAvailable : public Popup {};
@@ -31,9 +31,8 @@ class PopupPause : public Popup {
 
 class PopupGDPR : public Popup {
  public:
-  static PopupGDPR* instance;
+  static inline eng::InstanceSlot<PopupGDPR> instance;
 
  protected:
   void Awake() override;
-  void OnDestroy() override;
 };

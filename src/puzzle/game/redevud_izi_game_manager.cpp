@@ -16,11 +16,9 @@
 #include "puzzle/game/puzzle_services.h"
 #include "puzzle/game/screen_manager.h"
 
-RedevudIziGameManager* RedevudIziGameManager::instance = nullptr;
 std::string RedevudIziGameManager::GAME_MODE;
 int RedevudIziGameManager::totalLevelsss = 15;
 static eng::FreshRun reset_([] {
-  RedevudIziGameManager::instance = nullptr;
   RedevudIziGameManager::GAME_MODE.clear();
   RedevudIziGameManager::totalLevelsss = 15;
 });
@@ -132,12 +130,8 @@ void RedevudIziGameManager::Awake() {
   Build();
 }
 
-void RedevudIziGameManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
-
 void RedevudIziGameManager::Build() {
-  instance = this;
+  instance.Register(this);
   totalStarAllMode = 0;
   totalStarEarnAllMode = 0;
   AllLevels.clear();

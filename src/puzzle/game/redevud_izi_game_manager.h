@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/instance_slot.h"
 #include "puzzle/model/level_format.h"
 
 namespace eng {
@@ -60,7 +61,7 @@ struct GameModeInfor {
 
 class RedevudIziGameManager : public eng::Behaviour {
  public:
-  static RedevudIziGameManager* instance;
+  static inline eng::InstanceSlot<RedevudIziGameManager> instance;
   static std::string GAME_MODE;
   static int totalLevelsss;
   static constexpr int gridWidth = 6;
@@ -121,7 +122,6 @@ class RedevudIziGameManager : public eng::Behaviour {
  protected:
   void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 
  private:
   void Build();

@@ -3,14 +3,10 @@
 #include <cfenv>
 #include <cmath>
 
-#include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/render.h"
 #include "engine/time.h"
 #include "engine/ui.h"
-
-MultipleWindow* MultipleWindow::instance = nullptr;
-static eng::FreshRun reset_([] { MultipleWindow::instance = nullptr; });
 
 // ---------------------------------------------------------------- RatioResolution
 
@@ -58,14 +54,10 @@ void CameraSize::Update() {
 // ---------------------------------------------------------------- MultipleWindow
 
 void MultipleWindow::Awake() {
-  instance = this;
+  instance.Register(this);
   glm::ivec2 s = eng::UI::ScreenSize();
   currentWidth = s.x;
   currentHeight = s.y;
-}
-
-void MultipleWindow::OnDestroy() {
-  if (instance == this) instance = nullptr;
 }
 
 void MultipleWindow::AddWindowChange(eng::Component* owner, IWindowChangeAction* listener) {

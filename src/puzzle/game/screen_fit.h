@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/instance_slot.h"
 #include "engine/object.h"
 
 namespace eng {
@@ -63,7 +64,7 @@ class IWindowChangeAction {
 // `durationUpdate` seconds so layouts settle.
 class MultipleWindow : public eng::Behaviour {
  public:
-  static MultipleWindow* instance;
+  static inline eng::InstanceSlot<MultipleWindow> instance;
   int currentWidth = 0;
   int currentHeight = 0;
   float beginUpdate = -1.0f;
@@ -76,7 +77,6 @@ class MultipleWindow : public eng::Behaviour {
  protected:
   void Awake() override;
   void Update() override;
-  void OnDestroy() override;
 
  private:
   std::vector<std::pair<eng::Ref<eng::Component>, IWindowChangeAction*>> windows_;

@@ -67,7 +67,7 @@ void Screen::Transition(TransitionInfo& info, bool back, bool immediate, bool sh
 // ---------------------------------------------------------------- ScreenManager
 
 void ScreenManager::Awake() {
-  InitializeSingleton();
+  instance.Register(this);
   backStack.clear();
   for (Screen* s : screens) {
     if (!s->canvasGroup()) s->gameObject()->AddComponent<eng::CanvasGroup>();
@@ -136,7 +136,7 @@ void ScreenManager::BackToHome() {
   if (puzzle::services::IntAdsOffDuringTest() == 1 && puzzle::services::IsInterstitialAvailable())
     puzzle::services::ShowInterstitial();
   puzzle::services::HideRectBanner();
-  auto* gm = RedevudIziGameManager::instance;
+  auto* gm = RedevudIziGameManager::instance.get();
   if (gm && gm->CurrentLevel)
     puzzle::services::LogEvent("TJM_" + RedevudIziGameManager::GAME_MODE + "_L_" +
                                std::to_string(gm->CurrentLevel->levelStage) + "_Home_btn_click");

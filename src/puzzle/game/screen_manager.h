@@ -9,7 +9,7 @@
 
 #include "engine/component.h"
 #include "engine/event.h"
-#include "puzzle/game/singleton_component.h"
+#include "engine/instance_slot.h"
 #include "puzzle/game/ui_animation.h"
 
 namespace eng {
@@ -42,8 +42,11 @@ class Screen : public eng::Behaviour {
   void Transition(TransitionInfo& info, bool back, bool immediate, bool show);
 };
 
-class ScreenManager : public SingletonComponent<ScreenManager> {
+class ScreenManager : public eng::Behaviour {
  public:
+  // The scene's screen controller; null, with a warning, when none is registered.
+  static ScreenManager* Instance() { return instance.Required(); }
+
   std::string homeScreenId = "main";
   std::vector<Screen*> screens;
   std::vector<std::string> backStack;
@@ -66,4 +69,7 @@ class ScreenManager : public SingletonComponent<ScreenManager> {
 
  protected:
   void Awake() override;
+
+ private:
+  static inline eng::InstanceSlot<ScreenManager> instance;
 };
