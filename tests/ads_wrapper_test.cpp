@@ -21,6 +21,7 @@
 #include "services/services_bring_up.h"
 #include "services/veldrin_ads_helper_class.h"
 #include "state/quillon_data_manager.h"
+#include "support/ads_test_support.h"
 #include "support/services_test_support.h"
 
 namespace {
@@ -29,37 +30,7 @@ using platform::AdFormat;
 using svctest::Frames;
 using Ads = VeldrinAdsHelperClass;
 
-class AdsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    eng::Log::ClearRecent();
-    for (const char* f : {"interstitial", "rewarded", "appopen"})
-      platform::Settings::SetNumber(std::string("ads.") + f + ".latency", 0.1);
-    platform::Settings::SetNumber("ads.interstitial.duration", 1.0);
-    platform::Settings::SetNumber("ads.rewarded.duration", 2.0);
-    platform::Settings::SetNumber("ads.rewarded.payout", 1.0);
-  }
-  void TearDown() override { engine.reset(); }
-  // The services up as for a direct launch, with every unit loaded.
-  void Up() {
-    engine = svctest::MakeEngine(dir.path);
-    ASSERT_EQ(services::BringUpForDirectLaunch(), "");
-    ASSERT_TRUE(W() && W()->InitSucceded);
-    Frames(*engine, 10);
-  }
-  AdsManagerWrapper* W() { return AdsManagerWrapper::Instance; }
-  platform::AdNetwork* Net() { return platform::AdNetwork::Current(); }
-  void Real(float seconds) { engine->Advance(seconds, true); }
-  std::string ShowingUnit() {
-    auto s = Net()->Showing();
-    return s ? s->adUnit : std::string();
-  }
-  eng::GameObject* Widget(const char* name) { return W()->gameObject()->FindDeep(name); }
-
-  svctest::SettingsGuard settings;
-  svctest::TempDir dir;
-  std::unique_ptr<eng::Engine> engine;
-};
+class AdsTest : public adstest::AdsFixture {};
 
 TEST_F(AdsTest, InitialisationLoadsTheFullScreenUnits) {
   Up();

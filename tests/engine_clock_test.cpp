@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,10 @@ TEST_F(ClockTest, TimeScaleIsKeptInRange) {
   EXPECT_EQ(Time::timeScale(), 0.0f);
   Time::SetTimeScale(std::nanf(""));
   EXPECT_EQ(Time::timeScale(), 0.0f);
+  Time::SetTimeScale(-std::numeric_limits<float>::infinity());
+  EXPECT_EQ(Time::timeScale(), 0.0f);
+  Time::SetTimeScale(std::numeric_limits<float>::infinity());
+  EXPECT_EQ(Time::timeScale(), 100.0f);
   Time::SetTimeScale(1e9f);
   EXPECT_LE(Time::timeScale(), 100.0f);
   Frames(1);  // a huge scale does not run a million fixed steps

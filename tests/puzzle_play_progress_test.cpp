@@ -1,5 +1,6 @@
 // Progression: star rating from the move count, best moves, star totals, opening of levels and
-// packs, the rewarded unlock of a locked level, the next-level step and unplayable levels.
+// packs, the rewarded unlock of a locked level, the next-level step and unplayable levels, and
+// the saved game record read from absent or broken text.
 #include <gtest/gtest.h>
 
 #include "platform/analytics_sdk.h"
@@ -266,6 +267,30 @@ TEST_F(ProgressTest, StoredValuesOutOfRangeAreReadSafely) {
   ASSERT_EQ(game.Click("Level_1"), "");
   game.WaitForInput();
   EXPECT_EQ(game.Screens()->CurrentScreenId(), "game");
+}
+
+TEST(DataInGameTest, AnAbsentOrBrokenRecordGivesTheDefaults) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int gold, sound, music, star;
+  } cases[] = {
+      {"", true, 100, 1, 1, 0},
+      {"[1, 2]", false, 100, 1, 1, 0},
+      {"{\"goldInGame\": \"lots\"}", false, 100, 1, 1, 0},
+      {"{\"goldInGame\": 7, \"starInGame\": 4}", true, 7, 1, 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    DataInGame d;
+    d.goldInGame = -1;
+    EXPECT_EQ(DataInGame::FromJson(c.text, &d), c.ok);
+    EXPECT_EQ(d.goldInGame, c.gold);
+    EXPECT_EQ(d.sound, c.sound);
+    EXPECT_EQ(d.music, c.music);
+    EXPECT_EQ(d.starInGame, c.star);
+    EXPECT_EQ(d.currentMasterLevel, 0);
+  }
 }
 
 }  // namespace

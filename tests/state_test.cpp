@@ -44,6 +44,19 @@ std::vector<std::string> ClassicFlags() {
 
 using Names = std::vector<std::string>;
 
+// The selection state of a run in which nothing has been chosen yet.
+void ExpectNoChoice() {
+  EXPECT_EQ(MainFlags(), Names{});
+  EXPECT_EQ(ClassicFlags(), Names{});
+  EXPECT_EQ(ModeSelection::totalLevels, 0);
+  EXPECT_EQ(ModeSelection::ModeCount, 0);
+  EXPECT_EQ(LevelSelection::levelNumber, 0);
+  EXPECT_EQ(LevelSelection::LocklevelNumber, 0);
+  EXPECT_FALSE(LevelSelection::LevelLocked);
+  EXPECT_FALSE(LevelSelection::LvlPly_B_Rwd);
+  EXPECT_FALSE(VehicleSelection::CarSelection);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -114,15 +127,7 @@ TEST_F(StateTest, CountersRaiseByOne) {
 // Selection state.
 
 TEST_F(StateTest, FreshStartHasNoChoice) {
-  EXPECT_EQ(MainFlags(), Names{});
-  EXPECT_EQ(ClassicFlags(), Names{});
-  EXPECT_EQ(ModeSelection::totalLevels, 0);
-  EXPECT_EQ(ModeSelection::ModeCount, 0);
-  EXPECT_EQ(LevelSelection::levelNumber, 0);
-  EXPECT_EQ(LevelSelection::LocklevelNumber, 0);
-  EXPECT_FALSE(LevelSelection::LevelLocked);
-  EXPECT_FALSE(LevelSelection::LvlPly_B_Rwd);
-  EXPECT_FALSE(VehicleSelection::CarSelection);
+  ExpectNoChoice();
 }
 
 TEST_F(StateTest, GameModeValues) {
@@ -201,15 +206,7 @@ TEST_F(StateTest, FreshRunClearsEverything) {
   LevelSelection::LvlPly_B_Rwd = true;
   VehicleSelection::CarSelection = true;
   eng::FreshRun::ResetAll();
-  EXPECT_EQ(MainFlags(), Names{});
-  EXPECT_EQ(ClassicFlags(), Names{});
-  EXPECT_EQ(ModeSelection::totalLevels, 0);
-  EXPECT_EQ(ModeSelection::ModeCount, 0);
-  EXPECT_EQ(LevelSelection::levelNumber, 0);
-  EXPECT_EQ(LevelSelection::LocklevelNumber, 0);
-  EXPECT_FALSE(LevelSelection::LevelLocked);
-  EXPECT_FALSE(LevelSelection::LvlPly_B_Rwd);
-  EXPECT_FALSE(VehicleSelection::CarSelection);
+  ExpectNoChoice();
 }
 
 TEST_F(StateTest, PlayScriptModeNames) {

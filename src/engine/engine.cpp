@@ -377,7 +377,8 @@ float Time::timeScale() {
 }
 void Time::SetTimeScale(float s) {
   // 0 stops game time; more than 100 would make each frame run thousands of fixed steps.
-  if (!std::isfinite(s) && !(s > 0.0f)) s = 0.0f;
+  // NaN has no place in the range and stops the clock; the infinities clamp to its ends.
+  if (std::isnan(s)) s = 0.0f;
   if (TI()) TI()->timeScale = std::clamp(s, 0.0f, 100.0f);
 }
 int Time::frameCount() {

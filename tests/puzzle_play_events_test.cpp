@@ -1,4 +1,4 @@
-// Analytics texts of the level list and the home button, and the stored game record's defaults.
+// Analytics events of the puzzle's level list and home button: which level each one names.
 #include <gtest/gtest.h>
 
 #include "platform/analytics_sdk.h"
@@ -52,30 +52,6 @@ TEST_F(EventsTest, TheHomeButtonNamesThePackAndTheLevelLastPlayed) {
   game.Wait(0.6f);
   ASSERT_EQ(game.Click("BackToHome"), "");
   EXPECT_EQ(Events("TJM_P_L_1_Home_btn_click"), 1);
-}
-
-TEST(DataInGameTest, AnAbsentOrBrokenRecordGivesTheDefaults) {
-  struct Case {
-    const char* text;
-    bool ok;
-    int gold, sound, music, star;
-  } cases[] = {
-      {"", true, 100, 1, 1, 0},
-      {"[1, 2]", false, 100, 1, 1, 0},
-      {"{\"goldInGame\": \"lots\"}", false, 100, 1, 1, 0},
-      {"{\"goldInGame\": 7, \"starInGame\": 4}", true, 7, 1, 1, 4},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    DataInGame d;
-    d.goldInGame = -1;
-    EXPECT_EQ(DataInGame::FromJson(c.text, &d), c.ok);
-    EXPECT_EQ(d.goldInGame, c.gold);
-    EXPECT_EQ(d.sound, c.sound);
-    EXPECT_EQ(d.music, c.music);
-    EXPECT_EQ(d.starInGame, c.star);
-    EXPECT_EQ(d.currentMasterLevel, 0);
-  }
 }
 
 }  // namespace

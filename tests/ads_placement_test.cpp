@@ -10,6 +10,7 @@
 #include "services/services_bring_up.h"
 #include "services/veldrin_ads_helper_class.h"
 #include "state/quillon_data_manager.h"
+#include "support/ads_test_support.h"
 #include "support/services_test_support.h"
 
 namespace {
@@ -21,28 +22,9 @@ using Ads = VeldrinAdsHelperClass;
 
 class Owner : public eng::Behaviour {};
 
-class AdsPlacementTest : public ::testing::Test {
+class AdsPlacementTest : public adstest::AdsFixture {
  protected:
-  void SetUp() override {
-    eng::Log::ClearRecent();
-    platform::Settings::SetNumber("ads.interstitial.latency", 0.1);
-    platform::Settings::SetNumber("ads.interstitial.duration", 1.0);
-  }
-  void TearDown() override { engine.reset(); }
-  void Up(const std::string& remote) {
-    platform::Settings::Set("remote.text", remote);
-    engine = svctest::MakeEngine(dir.path);
-    ASSERT_EQ(services::BringUpForDirectLaunch(), "");
-    ASSERT_TRUE(W() && W()->InitSucceded);
-    Frames(*engine, 10);
-  }
-  AdsManagerWrapper* W() { return AdsManagerWrapper::Instance; }
-  platform::AdNetwork* Net() { return platform::AdNetwork::Current(); }
-  eng::GameObject* TopBar() { return W()->gameObject()->FindDeep("TopBar"); }
-
-  svctest::SettingsGuard settings;
-  svctest::TempDir dir;
-  std::unique_ptr<eng::Engine> engine;
+  eng::GameObject* TopBar() { return Widget("TopBar"); }
 };
 
 struct PlacementCase {
