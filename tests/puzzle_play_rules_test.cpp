@@ -118,47 +118,46 @@ const char* kAtExit =
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, SceneAndBoard,
-    ::testing::Values(
-        RuleCase{"SlidesTheCellsAsked", kOpenRow, 1, 3},
-        RuleCase{"StopsAtTheEdge", kOpenRow, 1, 6},
-        RuleCase{"ATouchMovesNothing", kOpenRow, 1, 0},
-        RuleCase{"ALongBlockStopsAtABlock",
-                 "oooooo"
-                 "oooooo"
-                 "AAoooo"
-                 "oooooo"
-                 "oooooo"
-                 "BBBoCC",
-                 1, 3},
-        RuleCase{"ABlockBelowAnotherCannotRise", kStack, 2, 2},
-        RuleCase{"AVerticalBlockDropsToTheFloor", kStack, 2, -3},
-        RuleCase{"AVerticalBlockRisesToTheTop", kStack, 1, 2},
-        RuleCase{"TheMainBlockStopsBehindABlock",
-                 "oooooo"
-                 "oooooo"
-                 "oAAooB"
-                 "oooooB"
-                 "oooooo"
-                 "oooooo",
-                 0, 3},
-        RuleCase{"TheMainBlockBacksOff",
-                 "oooooo"
-                 "oooooB"
-                 "ooAAoB"
-                 "oooooo"
-                 "oooooo"
-                 "oooooo",
-                 0, -2},
-        RuleCase{"AMoveOpensTheExitRow",
-                 "oooooo"
-                 "ooooBo"
-                 "AAooBo"
-                 "oooooo"
-                 "oooooo"
-                 "oooooo",
-                 1, 1},
-        RuleCase{"DroppedAtColumnThreeWins", kAtExit, 0, -1},
-        RuleCase{"DroppedAtColumnOneDoesNotWin", kAtExit, 0, -3}),
+    ::testing::Values(RuleCase{"SlidesTheCellsAsked", kOpenRow, 1, 3},
+                      RuleCase{"StopsAtTheEdge", kOpenRow, 1, 6},
+                      RuleCase{"ATouchMovesNothing", kOpenRow, 1, 0},
+                      RuleCase{"ALongBlockStopsAtABlock",
+                               "oooooo"
+                               "oooooo"
+                               "AAoooo"
+                               "oooooo"
+                               "oooooo"
+                               "BBBoCC",
+                               1, 3},
+                      RuleCase{"ABlockBelowAnotherCannotRise", kStack, 2, 2},
+                      RuleCase{"AVerticalBlockDropsToTheFloor", kStack, 2, -3},
+                      RuleCase{"AVerticalBlockRisesToTheTop", kStack, 1, 2},
+                      RuleCase{"TheMainBlockStopsBehindABlock",
+                               "oooooo"
+                               "oooooo"
+                               "oAAooB"
+                               "oooooB"
+                               "oooooo"
+                               "oooooo",
+                               0, 3},
+                      RuleCase{"TheMainBlockBacksOff",
+                               "oooooo"
+                               "oooooB"
+                               "ooAAoB"
+                               "oooooo"
+                               "oooooo"
+                               "oooooo",
+                               0, -2},
+                      RuleCase{"AMoveOpensTheExitRow",
+                               "oooooo"
+                               "ooooBo"
+                               "AAooBo"
+                               "oooooo"
+                               "oooooo"
+                               "oooooo",
+                               1, 1},
+                      RuleCase{"DroppedAtColumnThreeWins", kAtExit, 0, -1},
+                      RuleCase{"DroppedAtColumnOneDoesNotWin", kAtExit, 0, -3}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
