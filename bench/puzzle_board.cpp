@@ -1,6 +1,6 @@
 // The puzzle board's settle step, paid once per move a player makes: the move count and undo
-// record, the snap, the rebuild of the 6 x 6 occupancy grid from the blocks' cell boxes, and the
-// win test. Measured on the real board objects of a level with many blocks.
+// record, the snap, the move on the puzzle::Board, the rebuild of the 6 x 6 occupancy grid from
+// it, and the win test. Measured on the real board objects of a level with many blocks.
 
 #include <benchmark/benchmark.h>
 

@@ -144,6 +144,73 @@ TEST(PuzzleBoard, WinTestLooksAtTheExitCells) {
   }
 }
 
+// A dragged main block keeps the cells it had at touch-down until it settles; the test takes its
+// column from the drag.
+TEST(PuzzleBoard, WinTestOfADraggedBlockTakesItsColumn) {
+  Board atExit = Parse(
+      "oooooo"
+      "oooooo"
+      "ooooAA"
+      "oooooo"
+      "oooooo"
+      "oooooo");
+  EXPECT_FALSE(atExit.CheckWin(0, 3)) << "the exit cells are still its own, column 5 too";
+  Board open = Parse(
+      "oooooo"
+      "oooooo"
+      "AAoooo"
+      "oooooo"
+      "oooooo"
+      "BBoooo");
+  EXPECT_FALSE(open.CheckWin(0));
+  EXPECT_FALSE(open.CheckWin(0, 1));
+  EXPECT_TRUE(open.CheckWin(0, 2));
+  EXPECT_FALSE(open.CheckWin(1, 2)) << "only the main block wins";
+  EXPECT_FALSE(open.CheckWin(2, 2)) << "no such block";
+  EXPECT_FALSE(open.CheckWin(-1, 2));
+}
+
+// Every cell as a rebuild of the grid from the blocks would have it.
+void ExpectGridAsRebuilt(const Board& b) {
+  Board rebuilt = b;
+  rebuilt.SetAlong(0, rebuilt.Block(0).Along());
+  for (int y = 0; y < puzzle::kGridHeight; ++y)
+    for (int x = 0; x < puzzle::kGridWidth; ++x)
+      EXPECT_EQ(b.At(x, y), rebuilt.At(x, y)) << "column " << x << ", row " << y;
+}
+
+TEST(PuzzleBoard, AMoveLeavesTheGridAsARebuildWould) {
+  Board b = Parse(
+      "ooDooo"
+      "ooDooE"
+      "AAooCE"
+      "BBBoCo"
+      "oooooo"
+      "oooooo");
+  struct Step {
+    int block, delta;
+  } steps[] = {{2, 1}, {2, -1}, {1, -1}, {4, 1}, {3, -2}, {1, 1}, {0, 2}, {2, -2}, {4, -1}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE("block " + std::to_string(s.block) + " by " + std::to_string(s.delta));
+    ASSERT_TRUE(b.Move(s.block, s.delta));
+    ExpectGridAsRebuilt(b);
+  }
+  // An unchecked jump onto another block's cell: the later block shows there, and when it
+  // moves away the cell is the earlier block's again.
+  Board o = Parse(
+      "oooooo"
+      "ooBooo"
+      "AABooo"
+      "oooooo"
+      "oooooo"
+      "oooooo");
+  o.SetAlong(0, 1);
+  EXPECT_EQ(o.At(2, 3), 1);
+  ASSERT_TRUE(o.Move(1, 1));
+  EXPECT_EQ(o.At(2, 3), 0);
+  ExpectGridAsRebuilt(o);
+}
+
 TEST(PuzzleBoard, ReplayingHints) {
   Board start = Parse(
       "oooooo"

@@ -2,6 +2,8 @@
 // and the win, all driven through the UI's pointer path as a player's finger would.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+
 #include "puzzle_play_support.h"
 
 namespace {
@@ -19,29 +21,44 @@ const char* kOpenRow =  // main block alone; a 2-cell block on the empty bottom 
     "oooooo"
     "BBoooo";
 
+// Launches on a pack of these levels and opens level 1.
+void Start(PuzzleGame& game, const std::vector<puzzle::PackLevel>& levels) {
+  game.UsePacks({Pack("Test", 0, levels)});
+  ASSERT_EQ(game.Launch(), "");
+  game.Wait(0.5f);
+  game.OpenLevel(0, 1);
+}
+
 class BoardTest : public ::testing::Test {
  protected:
-  // Launches on a pack of these levels and opens level 1.
-  void Start(const std::vector<puzzle::PackLevel>& levels) {
-    game.UsePacks({Pack("Test", 0, levels)});
-    ASSERT_EQ(game.Launch(), "");
-    game.Wait(0.5f);
-    game.OpenLevel(0, 1);
-  }
-  // Starts level `stage` of the pack on the board, as the next-level step does after a win
-  // (which has switched the blocks off).
-  void Play(int stage) {
-    game.Board()->HideAllBlock();
-    auto* gm = game.Progress();
-    gm->CurrentLevel = &gm->AllLevels[0][stage - 1];
-    gm->CurrentLevel->Load();
-    gm->PlayGame();
-    game.Board()->PlayGame(0.06f);
-    game.WaitForInput();
-  }
+  void Start(const std::vector<puzzle::PackLevel>& levels) { ::Start(game, levels); }
   int Moves() { return game.Progress()->move; }
   PuzzleGame game;
 };
+
+// A table test whose every row plays on its own launched game, so that a row fails alone.
+template <class Row>
+class BoardRowTest : public ::testing::TestWithParam<Row> {
+ protected:
+  void Start(const std::vector<puzzle::PackLevel>& levels) { ::Start(game, levels); }
+  int Moves() { return game.Progress()->move; }
+  PuzzleGame game;
+};
+
+// A row prints as its name.
+template <class Row>
+requires requires(const Row& r) {
+  r.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+  *os << row.name;
+}
+
+// Row names for INSTANTIATE_TEST_SUITE_P: each row's `name`.
+template <class Row>
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+  return info.param.name;
+}
 
 TEST_F(BoardTest, PlacesEveryElementButTheLastAndClampsCoordinatesInTheRecord) {
   // Element 0 says it is not the main block, and the 2-cell block says y 9.
@@ -64,130 +81,178 @@ TEST_F(BoardTest, PlacesEveryElementButTheLastAndClampsCoordinatesInTheRecord) {
   EXPECT_NEAR(PlayingManager::StartDelay(9), 2.382f, 0.001f);
 }
 
-TEST_F(BoardTest, ReachableRangeFollowsTheGridAtTouchDown) {
-  struct Case {
-    const char* board;
-    const char* block;
-    int min, max;
-  } cases[] = {
-      // A horizontal 2-cell block at column 0 of an empty row reaches column 4, a 3-cell one 3.
-      {kOpenRow, "Block_1", 0, 4},
-      {"oooooo"
-       "oooooo"
-       "AAoooo"
-       "oooooo"
-       "oooooo"
-       "BBBooo",
-       "Block_1", 0, 3},
-      // A vertical block right below another cannot move up: its upper limit is its own row.
-      {"oooooo"
-       "ooooCo"
-       "AAooCo"
-       "ooooBo"
-       "ooooBo"
-       "oooooo",
-       "Block_2", 0, 1},
-      {"oooooo"
-       "ooooCo"
-       "AAooCo"
-       "ooooBo"
-       "ooooBo"
-       "oooooo",
-       "Block_1", 3, 4},
-      // Against the right edge; and the main block stopped by a block in the exit row.
-      {"oooooo"
-       "oooooo"
-       "AAoooo"
-       "oooooo"
-       "oooooo"
-       "ooooBB",
-       "Block_1", 0, 4},
-      {"oooooo"
-       "oooooo"
-       "oAAooB"
-       "oooooB"
-       "oooooo"
-       "oooooo",
-       "Block_0", 0, 3},
-  };
-  std::vector<puzzle::PackLevel> levels;
-  for (auto& c : cases) levels.push_back(LevelFromBoard(c.board, {{0, 1}}));
-  Start(levels);
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(i);
-    if (i > 0) Play(static_cast<int>(i) + 1);
-    BlockObj* b = game.Block(cases[i].block);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->PointCanMoveInLine(false), cases[i].min);
-    EXPECT_EQ(b->PointCanMoveInLine(true), cases[i].max);
-  }
+struct RangeRow {
+  const char* name;
+  const char* board;
+  const char* block;
+  int min, max;
+};
+class ReachableRange : public BoardRowTest<RangeRow> {};
+
+TEST_P(ReachableRange, FollowsTheGridAtTouchDown) {
+  const RangeRow& c = GetParam();
+  Start({LevelFromBoard(c.board, {{0, 1}})});
+  BlockObj* b = game.Block(c.block);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->PointCanMoveInLine(false), c.min);
+  EXPECT_EQ(b->PointCanMoveInLine(true), c.max);
 }
 
-TEST_F(BoardTest, ReleaseTimingDecidesBetweenSettlingAndAFlick) {
-  struct Case {
-    float cells, seconds;
-    bool flick;
-    float x;  // where the block ends
-    int moves;
-  } cases[] = {
-      {0.4f, 0.05f, false, 0.0f, 0},  // let go at once: snaps back, nothing counted
-      {0.4f, 0.2f, true, 1.0f, 1},    // a flick: 0.4 + 0.4 = 0.8, rounded to 1
-      {3.0f, 0.2f, true, 4.0f, 1},    // a flick past the free range stops at its end
-      {2.4f, 0.5f, false, 2.0f, 1},   // a slow drag settles where it is let go
-  };
+INSTANTIATE_TEST_SUITE_P(
+    Board, ReachableRange,
+    ::testing::Values(
+        // A horizontal 2-cell block at column 0 of an empty row reaches column 4, a 3-cell one 3.
+        RangeRow{"TwoCellsOnAnEmptyRow", kOpenRow, "Block_1", 0, 4},
+        RangeRow{"ThreeCellsOnAnEmptyRow",
+                 "oooooo"
+                 "oooooo"
+                 "AAoooo"
+                 "oooooo"
+                 "oooooo"
+                 "BBBooo",
+                 "Block_1", 0, 3},
+        // A vertical block right below another cannot move up: its upper limit is its own row.
+        RangeRow{"BelowAnotherItCannotRise",
+                 "oooooo"
+                 "ooooCo"
+                 "AAooCo"
+                 "ooooBo"
+                 "ooooBo"
+                 "oooooo",
+                 "Block_2", 0, 1},
+        RangeRow{"AboveAnotherItCannotDrop",
+                 "oooooo"
+                 "ooooCo"
+                 "AAooCo"
+                 "ooooBo"
+                 "ooooBo"
+                 "oooooo",
+                 "Block_1", 3, 4},
+        // Against the right edge; and the main block stopped by a block in the exit row.
+        RangeRow{"AgainstTheRightEdge",
+                 "oooooo"
+                 "oooooo"
+                 "AAoooo"
+                 "oooooo"
+                 "oooooo"
+                 "ooooBB",
+                 "Block_1", 0, 4},
+        RangeRow{"TheMainBlockStoppedInTheExitRow",
+                 "oooooo"
+                 "oooooo"
+                 "oAAooB"
+                 "oooooB"
+                 "oooooo"
+                 "oooooo",
+                 "Block_0", 0, 3}),
+    RowName<RangeRow>);
+
+struct ReleaseRow {
+  const char* name;
+  float cells, seconds;
+  bool flick;
+  float x;  // where the block ends
+  int moves;
+};
+class ReleaseTiming : public BoardRowTest<ReleaseRow> {};
+
+TEST_P(ReleaseTiming, DecidesBetweenSettlingAndAFlick) {
+  const ReleaseRow& c = GetParam();
   Start({LevelFromBoard(kOpenRow, {{0, 1}})});
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(i);
-    if (i > 0) Play(1);
-    const Case& c = cases[i];
-    ASSERT_EQ(game.Drag("Block_1", c.cells, c.seconds), "");
-    auto* pm = game.Board();
-    EXPECT_EQ(pm->triggerAutoMoveBlock, c.flick);
-    EXPECT_EQ(game.Block("Block_1")->gliding(), c.flick);
-    if (!c.flick) {
-      EXPECT_EQ(pm->selectedBlock, nullptr);
-      EXPECT_EQ(game.At("Block_1").x, c.x);
-    }
-    game.Wait(0.35f);  // the 0.3 s glide, then the settling frame
-    EXPECT_FALSE(pm->triggerAutoMoveBlock);
-    EXPECT_EQ(game.At("Block_1"), glm::vec2(c.x, 0.0f));
-    EXPECT_EQ(Moves(), c.moves);
-    EXPECT_EQ(game.Text("moveText"), std::to_string(c.moves));
+  ASSERT_EQ(game.Drag("Block_1", c.cells, c.seconds), "");
+  auto* pm = game.Board();
+  EXPECT_EQ(pm->triggerAutoMoveBlock, c.flick);
+  EXPECT_EQ(game.Block("Block_1")->gliding(), c.flick);
+  if (!c.flick) {
+    EXPECT_EQ(pm->selectedBlock, nullptr);
+    EXPECT_EQ(game.At("Block_1").x, c.x);
   }
+  game.Wait(0.35f);  // the 0.3 s glide, then the settling frame
+  EXPECT_FALSE(pm->triggerAutoMoveBlock);
+  EXPECT_EQ(game.At("Block_1"), glm::vec2(c.x, 0.0f));
+  EXPECT_EQ(Moves(), c.moves);
+  EXPECT_EQ(game.Text("moveText"), std::to_string(c.moves));
 }
 
-TEST_F(BoardTest, TruncationCountsAndRoundingPlaces) {
+INSTANTIATE_TEST_SUITE_P(Board, ReleaseTiming,
+                         ::testing::Values(
+                             // Let go at once: snaps back, nothing counted.
+                             ReleaseRow{"LetGoAtOnceSnapsBack", 0.4f, 0.05f, false, 0.0f, 0},
+                             // A flick: 0.4 + 0.4 = 0.8, rounded to 1.
+                             ReleaseRow{"AFlickGoesOnByItsLength", 0.4f, 0.2f, true, 1.0f, 1},
+                             // A flick past the free range stops at its end.
+                             ReleaseRow{"AFlickStopsAtTheEndOfTheRange", 3.0f, 0.2f, true, 4.0f, 1},
+                             // A slow drag settles where it is let go.
+                             ReleaseRow{"ASlowDragSettlesWhereLetGo", 2.4f, 0.5f, false, 2.0f, 1}),
+                         RowName<ReleaseRow>);
+
+struct SnapRow {
+  const char* name;
+  const char* board;
+  float cells;
+  float x;
+  int moves;
+};
+class TruncationCountsAndRoundingPlaces : public BoardRowTest<SnapRow> {};
+
+TEST_P(TruncationCountsAndRoundingPlaces, AfterASlowDrag) {
+  const SnapRow& c = GetParam();
+  Start({LevelFromBoard(c.board, {{0, 1}})});
+  ASSERT_EQ(game.Drag("Block_1", c.cells, 0.5f), "");
+  game.Frames(2);
+  EXPECT_EQ(game.At("Block_1").x, c.x);
+  EXPECT_EQ(Moves(), c.moves);
+  EXPECT_EQ(game.Board()->undoActions.size(), static_cast<size_t>(c.moves));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, TruncationCountsAndRoundingPlaces,
+    ::testing::Values(
+        // 0.6 to the right: lands one cell over, but its truncated cell did not change.
+        SnapRow{"RightIntoTheNextCellCountsNothing", kOpenRow, 0.6f, 1.0f, 0},
+        // 0.3 to the left from column 1: counts a move and lands back on its start cell.
+        SnapRow{"LeftWithinTheCellCountsAMove",
+                "oooooo"
+                "oooooo"
+                "AAoooo"
+                "oooooo"
+                "oooooo"
+                "oBBooo",
+                -0.3f, 1.0f, 1},
+        // Halves go to the even neighbour.
+        SnapRow{"TwoAndAHalfGoesToTwo", kOpenRow, 2.5f, 2.0f, 1},
+        SnapRow{"ThreeAndAHalfGoesToFour", kOpenRow, 3.5f, 4.0f, 1}),
+    RowName<SnapRow>);
+
+// The snap rounds halves to the even neighbour by itself, whatever rounding mode the thread
+// is in, and leaves that mode alone.
+TEST(BoardSnap, RoundsHalvesToEvenWithoutTheRoundingMode) {
   struct Case {
-    const char* board;
-    float cells;
-    float x;
-    int moves;
+    float v;
+    int rounded;
   } cases[] = {
-      // 0.6 to the right: lands one cell over, but its truncated cell did not change.
-      {kOpenRow, 0.6f, 1.0f, 0},
-      // 0.3 to the left from column 1: counts a move and lands back on its start cell.
-      {"oooooo"
-       "oooooo"
-       "AAoooo"
-       "oooooo"
-       "oooooo"
-       "oBBooo",
-       -0.3f, 1.0f, 1},
-      {kOpenRow, 2.5f, 2.0f, 1},  // halves go to the even neighbour
-      {kOpenRow, 3.5f, 4.0f, 1},
+      {0.0f, 0},
+      {0.5f, 0},
+      {1.5f, 2},
+      {2.5f, 2},
+      {3.5f, 4},
+      {2.4f, 2},
+      {2.6f, 3},
+      {0.49999997f, 0},
+      {-0.5f, 0},
+      {-1.5f, -2},
+      {-2.5f, -2},
+      {-0.6f, -1},
+      {8388609.0f, 8388609},
+      {-8388609.0f, -8388609},
   };
-  std::vector<puzzle::PackLevel> levels;
-  for (auto& c : cases) levels.push_back(LevelFromBoard(c.board, {{0, 1}}));
-  Start(levels);
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(i);
-    if (i > 0) Play(static_cast<int>(i) + 1);
-    ASSERT_EQ(game.Drag("Block_1", cases[i].cells, 0.5f), "");
-    game.Frames(2);
-    EXPECT_EQ(game.At("Block_1").x, cases[i].x);
-    EXPECT_EQ(Moves(), cases[i].moves);
-    EXPECT_EQ(game.Board()->undoActions.size(), static_cast<size_t>(cases[i].moves));
+  const int saved = std::fegetround();
+  for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    for (const Case& c : cases) EXPECT_EQ(puzzle::RoundHalfEven(c.v), c.rounded) << c.v;
+    EXPECT_EQ(std::fegetround(), mode) << "the snap changed the thread's rounding mode";
   }
+  std::fesetround(saved);
 }
 
 TEST_F(BoardTest, AWinningDragWinsAtColumnTwoAndCountsNoMove) {
@@ -210,7 +275,15 @@ TEST_F(BoardTest, AWinningDragWinsAtColumnTwoAndCountsNoMove) {
   for (eng::Button* b : pm->buttonsInGame) EXPECT_FALSE(b->interactable);
 }
 
-TEST_F(BoardTest, DropsAtColumnFourAndThree) {
+struct DropRow {
+  const char* name;
+  float cells;
+  bool wins;
+  int moves;
+};
+class DropsAtColumnFourAndThree : public BoardRowTest<DropRow> {};
+
+TEST_P(DropsAtColumnFourAndThree, WinOnlyWithTheLastExitCellFree) {
   // The main block starts on the exit cells themselves, so no drag wins on the way.
   const char* atExit =
       "oooooo"
@@ -219,30 +292,27 @@ TEST_F(BoardTest, DropsAtColumnFourAndThree) {
       "oooooo"
       "oooooo"
       "oooooo";
-  struct Case {
-    float cells;
-    bool wins;
-    int moves;
-  } cases[] = {
-      {0.0f, false, 0},   // left at column 4, covering both exit cells: no win
-      {-1.0f, true, 1},   // dropped at column 3 with column 5 free: wins after the move counts
-      {-2.0f, true, 1},   // dropped at column 2: both exit cells free
-      {-3.0f, false, 1},  // column 1 is short of the exit
-  };
+  const DropRow& c = GetParam();
   Start({LevelFromBoard(atExit, {{0, -1}}, false)});
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(i);
-    if (i > 0) Play(1);
-    ASSERT_EQ(game.Drag("Block_0", cases[i].cells, 0.5f), "");
-    game.Frames(1);
-    EXPECT_EQ(game.Board()->isWinGame, cases[i].wins);
-    EXPECT_EQ(Moves(), cases[i].moves);
-    game.Wait(1.2f);
-    EXPECT_EQ(game.Active("win") != nullptr, cases[i].wins);
-    if (auto* pm = PopupManager::Instance()) pm->HideAllPopup();
-    game.Wait(0.4f);
-  }
+  ASSERT_EQ(game.Drag("Block_0", c.cells, 0.5f), "");
+  game.Frames(1);
+  EXPECT_EQ(game.Board()->isWinGame, c.wins);
+  EXPECT_EQ(Moves(), c.moves);
+  game.Wait(1.2f);
+  EXPECT_EQ(game.Active("win") != nullptr, c.wins);
 }
+
+INSTANTIATE_TEST_SUITE_P(Board, DropsAtColumnFourAndThree,
+                         ::testing::Values(
+                             // Left at column 4, covering both exit cells: no win.
+                             DropRow{"LeftAtColumnFour", 0.0f, false, 0},
+                             // Dropped at column 3 with column 5 free: wins after the move counts.
+                             DropRow{"DroppedAtColumnThree", -1.0f, true, 1},
+                             // Dropped at column 2: both exit cells free.
+                             DropRow{"DroppedAtColumnTwo", -2.0f, true, 1},
+                             // Column 1 is short of the exit.
+                             DropRow{"DroppedAtColumnOne", -3.0f, false, 1}),
+                         RowName<DropRow>);
 
 TEST_F(BoardTest, AMainBlockLeftClearWinsTheNextTimeItIsTouched) {
   // Main at column 2, its way out blocked by a vertical block in column 4.

@@ -1,6 +1,5 @@
 #include "puzzle/game/block_obj.h"
 
-#include <cfenv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "engine/time.h"
 #include "puzzle/game/playing_manager.h"
 #include "puzzle/game/ui_animation.h"
+#include "puzzle/model/board.h"
 
 namespace puzzle {
 
@@ -32,8 +32,13 @@ glm::vec3 SmoothDamp(glm::vec3 current, glm::vec3 target, glm::vec3& velocity, f
 }
 
 int RoundHalfEven(float v) {
-  std::fesetround(FE_TONEAREST);
-  return static_cast<int>(std::nearbyint(v));
+  // Explicit, so that no caller depends on (or changes) the thread's rounding mode. The
+  // fraction v - floor(v) of a float is exact, so the halves are seen exactly.
+  const float whole = std::floor(v);
+  const float fraction = v - whole;
+  int n = static_cast<int>(whole);
+  if (fraction > 0.5f || (fraction == 0.5f && n % 2 != 0)) ++n;
+  return n;
 }
 
 glm::vec4 KindColor(int kind) {
@@ -56,10 +61,10 @@ glm::vec4 KindColor(int kind) {
 namespace {
 
 int KindLength(int kind) {
-  return (kind == 1 || kind == 3) ? 3 : 2;
+  return puzzle::KindLength(static_cast<puzzle::BlockKind>(kind));
 }
 bool KindHorizontal(int kind) {
-  return kind == 0 || kind == 1 || kind == 4;
+  return puzzle::KindIsHorizontal(static_cast<puzzle::BlockKind>(kind));
 }
 
 eng::Image* AddImage(eng::GameObject* go, glm::vec4 color, bool raycast) {
@@ -160,48 +165,30 @@ void BlockObj::SetUp(glm::vec3 p) {
   velocity = glm::vec3(0.0f);
   originPosition = p;
   SetPosition(p);
-  UpdateBoxGrid();
   VisibleImageObj(true);
   VisibleHintObj(false);
   if (fadeObj) fadeObj->SetActive(false);
 }
 
-void BlockObj::UpdateBoxGrid() {
+void BlockObj::UpdateBoxGrid(int x, int y) {
   if (!manager) return;
-  const int x = GetIntPositionX();
-  const int y = GetIntPositionY();
+  const bool rename = x != namedX_ || y != namedY_;
+  namedX_ = x;
+  namedY_ = y;
   for (size_t i = 0; i < boxs.size(); ++i) {
     int row = horizontal ? y : y + static_cast<int>(i);
     int col = horizontal ? x + static_cast<int>(i) : x;
-    // A block gliding out through the exit (or put off the board by an undo during the glide)
-    // covers no cell of the board.
+    // Only the cells of the board have a slot in the grid.
     if (row < 0 || row > 5 || col < 0 || col > 5) continue;
     manager->gridInGame[row].grids[col] = boxs[i];
-    const std::string& name = CellName(row, col);
-    if (boxs[i]->name != name) boxs[i]->name = name;
+    if (rename) boxs[i]->name = CellName(row, col);
   }
 }
 
 int BlockObj::PointCanMoveInLine(bool max) const {
-  const int x = GetIntPositionX();
-  const int y = GetIntPositionY();
-  const int r = blockRange;
-  auto occupied = [this](int row, int col) {
-    if (!manager || row < 0 || row > 5 || col < 0 || col > 5) return false;
-    return manager->gridInGame[row].grids[col] != nullptr;
-  };
-  const int at = horizontal ? x : y;
-  auto occ = [&](int along) { return horizontal ? occupied(y, along) : occupied(along, x); };
-  if (!max) {
-    for (int c = at - 1; c >= 0; --c)
-      if (occ(c)) return c + 1;
-    return 0;
-  }
-  const int e = at + r;
-  if (e > 5) return at;
-  for (int j = 0; e + j != 6; ++j)
-    if (occ(e + j)) return at + j;
-  return at + (6 - e);
+  const int k = manager ? manager->BoardIndexOf(this) : -1;
+  if (k < 0) return horizontal ? GetIntPositionX() : GetIntPositionY();
+  return manager->board().PointCanMoveInLine(k, max);
 }
 
 glm::vec3 BlockObj::GetHintPosition(int move) const {

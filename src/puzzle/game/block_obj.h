@@ -39,6 +39,8 @@ class BlockObj : public MonoHandler, public eng::PointerHandler {
   // The board this block belongs to, and the size of one cell in the board's local units.
   PlayingManager* manager = nullptr;
   float cellSize = 100.0f;
+  // The block's number on the manager's puzzle::Board while it is placed in a level.
+  int boardIndex = -1;
 
   // Builds a block of one of the five kinds (the template of that kind) under `parent`.
   static BlockObj* CreateTemplate(int kind, eng::GameObject* parent, float cellSize,
@@ -54,7 +56,10 @@ class BlockObj : public MonoHandler, public eng::PointerHandler {
   void SetPosition(glm::vec3 p);
 
   void SetUp(glm::vec3 p);
-  void UpdateBoxGrid();
+  // Writes the block's cell boxes into the manager's grid with its first cell at (x, y), the
+  // place the board gives it.
+  void UpdateBoxGrid(int x, int y);
+  // The board's reach of this block's first cell toward higher (max) or lower coordinates.
   int PointCanMoveInLine(bool max) const;
   glm::vec3 GetHintPosition(int move) const;
   void WinGame();
@@ -85,6 +90,9 @@ class BlockObj : public MonoHandler, public eng::PointerHandler {
   float glideTime_ = 0.0f;
   float glideDuration_ = 0.0f;
   std::function<void()> glideDone_;
+  // The first cell the boxes were last named for ("Grid_{row}_{column}").
+  int namedX_ = -1;
+  int namedY_ = -1;
 };
 
 // The image-only twin of a block in the level-list previews.

@@ -1,6 +1,8 @@
 #include "puzzle/game/playing_manager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/game_object.h"
@@ -42,6 +44,7 @@ void PlayingManager::PlayGame(float waitTime) {
 void PlayingManager::PlaceLevel() {
   Reset(false);
   ClearAllGrid();
+  board_ = startBoard_ = puzzle::Board{};
   Level* level = RunningLevel();
   if (!level) return;
   auto* gm = RedevudIziGameManager::instance.get();
@@ -51,21 +54,37 @@ void PlayingManager::PlaceLevel() {
     return;
   }
   level->Load();
+  // The board's placement rules also go into the record, which the level list draws from.
   auto& records = level->levelData.blockInfors;
-  for (size_t k = 0; k + 1 < records.size(); ++k) {
-    BlockInfor& rec = records[k];
-    if (k == 0) rec.blockMain = true;
-    BlockObj* b = GetBlockObj(rec.width >= rec.height, rec.GetMax(), rec.blockMain);
-    if (!b) continue;
+  puzzle::Board::ApplyPlacementRules(&records);
+  std::string error;
+  std::optional<puzzle::Board> placed = puzzle::Board::Place(records, &error);
+  if (!placed) {
+    eng::Log::Error("[PlayingManager] level {} of pack {} cannot be placed: {}", level->levelStage,
+                    level->gameMode, error);
+    return;
+  }
+  for (int k = 0; k < placed->BlockCount(); ++k) {
+    const puzzle::PlacedBlock& p = placed->Block(k);
+    BlockObj* b = GetBlockObj(p.kind);
+    if (!b) {
+      eng::Log::Error("[PlayingManager] no block object of kind {} to place block {}",
+                      static_cast<int>(p.kind), k);
+      HideAllBlock();
+      blockObjsInGame.clear();
+      listStartPosition.clear();
+      return;
+    }
     b->gameObject()->SetActive(true);
-    if (rec.y > 5) rec.y = 5;
-    if (rec.x > 5) rec.x = 5;
     b->gameObject()->name = "Block_" + std::to_string(k);
-    glm::vec3 at(static_cast<float>(rec.x), static_cast<float>(rec.y), 0.0f);
+    b->boardIndex = k;
+    glm::vec3 at(static_cast<float>(p.x), static_cast<float>(p.y), 0.0f);
     b->SetUp(at);
     blockObjsInGame.push_back(b);
     listStartPosition.push_back(at);
   }
+  board_ = startBoard_ = *placed;
+  UpdateAllGrid();
 }
 
 void PlayingManager::Reset(bool move) {
@@ -102,7 +121,38 @@ void PlayingManager::ClearAllGrid() {
 
 void PlayingManager::UpdateAllGrid() {
   ClearAllGrid();
-  for (BlockObj* b : blockObjsInGame) b->UpdateBoxGrid();
+  // In block order, as the board fills its own cells.
+  const size_t n = std::min(static_cast<size_t>(board_.BlockCount()), blockObjsInGame.size());
+  for (size_t k = 0; k < n; ++k) {
+    const puzzle::PlacedBlock& p = board_.Block(static_cast<int>(k));
+    blockObjsInGame[k]->UpdateBoxGrid(p.x, p.y);
+  }
+}
+
+int PlayingManager::BoardIndexOf(const BlockObj* block) const {
+  if (!block) return -1;
+  const int k = block->boardIndex;
+  if (k < 0 || k >= board_.BlockCount() || k >= static_cast<int>(blockObjsInGame.size()) ||
+      blockObjsInGame[static_cast<size_t>(k)] != block)
+    return -1;
+  return k;
+}
+
+void PlayingManager::PutOnBoard(BlockObj* block) {
+  const int k = BoardIndexOf(block);
+  if (k < 0) return;
+  const glm::vec3 p = block->position();
+  board_.SetAlong(k, block->horizontal ? static_cast<int>(p.x) : static_cast<int>(p.y));
+}
+
+void PlayingManager::SettleOnBoard(BlockObj* block, int along) {
+  const int k = BoardIndexOf(block);
+  if (k < 0) return;
+  const int delta = along - board_.Block(k).Along();
+  if (delta == 0 || board_.Move(k, delta)) return;
+  // The range was taken at touch-down; an undo during a flick's glide can have filled a cell
+  // of it since. The block lands where the glide took it, as on screen.
+  board_.SetAlong(k, along);
 }
 
 int PlayingManager::GetBlockType(bool isPortrait, int width, bool special) {
@@ -110,7 +160,11 @@ int PlayingManager::GetBlockType(bool isPortrait, int width, bool special) {
 }
 
 BlockObj* PlayingManager::GetBlockObj(bool isPortrait, int width, bool special) {
-  const int kind = GetBlockType(isPortrait, width, special);
+  return GetBlockObj(puzzle::GetBlockType(isPortrait, width, special));
+}
+
+BlockObj* PlayingManager::GetBlockObj(puzzle::BlockKind blockKind) {
+  const int kind = static_cast<int>(blockKind);
   if (kind == 4) {
     if (!blockSpecial && blocksPrefab) blockSpecial = blocksPrefab(4, blockContainer);
     return blockSpecial;
@@ -170,11 +224,12 @@ void PlayingManager::ShowInterstitial() {
 
 void PlayingManager::ReplayGame(bool move) {
   Reset(!move);
-  ClearAllGrid();
+  board_ = startBoard_;
   for (size_t k = 0; k < blockObjsInGame.size() && k < listStartPosition.size(); ++k) {
     blockObjsInGame[k]->SetUp(listStartPosition[k]);
     blockObjsInGame[k]->gameObject()->SetActive(true);
   }
+  UpdateAllGrid();
   if (HandMove::instance) HandMove::instance->DeActiveHandMove();
   if (shadowBlock) shadowBlock->gameObject()->SetActive(false);
   if (auto* gm = RedevudIziGameManager::instance.get()) gm->PlayGame();
@@ -183,6 +238,7 @@ void PlayingManager::ReplayGame(bool move) {
 void PlayingManager::UndoGame() {
   if (!undoActions.empty()) {
     undoActions.back().Action();
+    PutOnBoard(undoActions.back().block.get());
     undoActions.pop_back();
     UpdateAllGrid();
     if (auto* gm = RedevudIziGameManager::instance.get()) gm->UpdateMove();
@@ -270,6 +326,7 @@ void PlayingManager::NewPositionSelectedBlock() {
     glm::vec3 s = shadowBlock->position();
     if (static_cast<int>(s.x) != rx || static_cast<int>(s.y) != ry) {
       block->SetPosition(org);
+      PutOnBoard(block);
       UpdateAllGrid();
       CheckWinGame(block);
       selectedBlock = nullptr;
@@ -285,6 +342,7 @@ void PlayingManager::NewPositionSelectedBlock() {
     }
   }
   block->SetPosition(glm::vec3(static_cast<float>(rx), static_cast<float>(ry), 0.0f));
+  SettleOnBoard(block, block->horizontal ? rx : ry);
   UpdateAllGrid();
   CheckWinGame(block);
   selectedBlock = nullptr;
@@ -296,12 +354,9 @@ BlockObj* PlayingManager::OwnerOf(eng::GameObject* box) {
 }
 
 bool PlayingManager::CheckWinGame(BlockObj* block) {
-  if (!block || !block->blockSpecial) return false;
-  if (block->GetIntPositionX() < 2) return false;
-  eng::GameObject* at4 = gridInGame[puzzle::kExitRow].grids[4];
-  eng::GameObject* at5 = gridInGame[puzzle::kExitRow].grids[5];
-  bool clear = (!at4 && !at5) || (at4 && OwnerOf(at4) == block && !at5);
-  if (!clear) return false;
+  // The block's own column: while it is dragged the board still has it where it was touched.
+  const int k = BoardIndexOf(block);
+  if (k < 0 || !board_.CheckWin(k, block->GetIntPositionX())) return false;
   isWinGame = true;
   block->WinGame();
   if (arrowImage) arrowImage->SetActive(false);
@@ -377,12 +432,14 @@ void PlayingManager::SelectedAndDragBlock() {
     eng::Graphic* hit = eng::UI::Raycast(ev.downPos);
     BlockObj* block =
         hit && hit->gameObject()->tag == "Block" ? OwnerOf(hit->gameObject()) : nullptr;
-    if (block) {
+    const int k = BoardIndexOf(block);
+    if (k >= 0) {
       selectedBlock = block;
       blockDrag = true;
       originPositionBlock = FirstBlockPoint = selectedPositionBlock = block->position();
-      blockMovePointMax = block->PointCanMoveInLine(true);
-      blockMovePointMin = block->PointCanMoveInLine(false);
+      const puzzle::MoveRange range = board_.Range(k);
+      blockMovePointMax = range.max;
+      blockMovePointMin = range.min;
     }
   }
   if (blockDrag && selectedBlock && !triggerAutoMoveBlock) Drag(ToBoard(pointer_));

@@ -1,8 +1,13 @@
 #pragma once
-// Runs one puzzle level on the board: places the level's blocks from the pools, keeps the 6 x 6
-// occupancy grid, lets the player drag or flick a block along its axis, snaps it to whole
-// cells, counts moves, records undo steps, detects the win when the main block reaches the
-// exit, and carries out replay, undo and the hint demonstration.
+// Runs one puzzle level on the board: places the level's blocks from the pools, lets the player
+// drag or flick a block along its axis, snaps it to whole cells, counts moves, records undo
+// steps, detects the win when the main block reaches the exit, and carries out replay, undo and
+// the hint demonstration.
+//
+// The rules live in the puzzle::Board it owns: where a block may go, what a move does to the
+// cells and when the main block is out. The block objects are its pictures; the manager asks the
+// board for a block's range at touch-down and tells it every settled move, undo and replay. The
+// 6 x 6 occupancy grid (gridInGame) is rebuilt from the board after each change.
 //
 // Input arrives from the blocks' pointer handlers and is processed once per frame in Update, in
 // the order touch-down, drag, release, settle, so a plain release settles in its own frame and
@@ -17,6 +22,7 @@
 #include "engine/object.h"
 #include "puzzle/game/block_obj.h"
 #include "puzzle/game/screen_fit.h"
+#include "puzzle/model/board.h"
 
 namespace eng {
 class Button;
@@ -36,6 +42,7 @@ class PlayingManager : public MonoHandler {
  public:
   static inline eng::InstanceSlot<PlayingManager> instance;
 
+  // The cell box covering each cell (row y, column x), as the board places the blocks.
   std::vector<GridContainer> gridInGame = std::vector<GridContainer>(6);
   // The five block templates by kind (0 to 4): builds a new block object of that kind.
   std::function<BlockObj*(int kind, eng::GameObject* parent)> blocksPrefab;
@@ -71,6 +78,7 @@ class PlayingManager : public MonoHandler {
   void PlayGame(float waitTime);
   void Reset(bool move);
   void ClearAllGrid();
+  // Rebuilds gridInGame from the board.
   void UpdateAllGrid();
   BlockObj* GetBlockObj(bool isPortrait, int width, bool special);
   static int GetBlockType(bool isPortrait, int width, bool special);
@@ -94,6 +102,11 @@ class PlayingManager : public MonoHandler {
 
   // The block that owns a cell box (its parent's parent), or null.
   static BlockObj* OwnerOf(eng::GameObject* box);
+
+  // The level's board as the player has left it; block k is blockObjsInGame[k].
+  const puzzle::Board& board() const { return board_; }
+  // The board number of a block of this level, or -1 (the hint shadow, a pooled block).
+  int BoardIndexOf(const BlockObj* block) const;
   // Seconds from a level's placement until input opens, for a block list of n elements.
   static float StartDelay(size_t elementCount) {
     return static_cast<float>(elementCount) / 1.7f * 0.45f;
@@ -120,6 +133,11 @@ class PlayingManager : public MonoHandler {
   void Drag(glm::vec2 p);
   void Release(glm::vec2 p);
   void SetButton(size_t index, bool interactable);
+  BlockObj* GetBlockObj(puzzle::BlockKind kind);
+  // Tells the board that `block` now stands where its object is (undo, a refused hint move).
+  void PutOnBoard(BlockObj* block);
+  // Tells the board that `block` settled with its first cell at `along`.
+  void SettleOnBoard(BlockObj* block, int along);
 
   struct Pending {
     bool down = false;
@@ -129,5 +147,7 @@ class PlayingManager : public MonoHandler {
     glm::vec2 upPos{0.0f};
   };
   Pending pending_;
-  glm::vec2 pointer_{0.0f};  // the last pointer position seen, canvas units
+  puzzle::Board board_;
+  puzzle::Board startBoard_;  // as placed, for replay and hints
+  glm::vec2 pointer_{0.0f};   // the last pointer position seen, canvas units
 };

@@ -157,15 +157,28 @@ bool Board::Check(std::string* error, const std::vector<BlockInfor>* records) {
 
 void Board::RebuildGrid() {
   grid_.fill(-1);
+  overlapping_ = false;
   for (size_t k = 0; k < blocks_.size(); ++k) {
     const PlacedBlock& b = blocks_[k];
     for (int i = 0; i < b.length(); ++i) {
       int cx = b.horizontal() ? b.x + i : b.x;
       int cy = b.horizontal() ? b.y : b.y + i;
       if (cx >= 0 && cx < kGridWidth && cy >= 0 && cy < kGridHeight) {
-        grid_[cy * kGridWidth + cx] = static_cast<int8_t>(k);
+        int8_t& slot = grid_[cy * kGridWidth + cx];
+        if (slot >= 0) overlapping_ = true;
+        slot = static_cast<int8_t>(k);
       }
     }
+  }
+}
+
+void Board::FillCells(int index, int8_t owner) {
+  const PlacedBlock& b = blocks_[index];
+  for (int i = 0; i < b.length(); ++i) {
+    int cx = b.horizontal() ? b.x + i : b.x;
+    int cy = b.horizontal() ? b.y : b.y + i;
+    if (cx >= 0 && cx < kGridWidth && cy >= 0 && cy < kGridHeight)
+      grid_[cy * kGridWidth + cx] = owner;
   }
 }
 
@@ -207,7 +220,16 @@ bool Board::CanMove(int index, int delta) const {
 
 bool Board::Move(int index, int delta) {
   if (!CanMove(index, delta)) return false;
-  SetAlong(index, blocks_[index].Along() + delta);
+  if (overlapping_) {
+    SetAlong(index, blocks_[index].Along() + delta);
+    return true;
+  }
+  // No two blocks share a cell: the cells the block leaves were its own alone, and the ones it
+  // enters were free, so only its own cells change.
+  FillCells(index, -1);
+  PlacedBlock& b = blocks_[index];
+  (b.horizontal() ? b.x : b.y) += delta;
+  FillCells(index, static_cast<int8_t>(index));
   return true;
 }
 
@@ -219,8 +241,12 @@ void Board::SetAlong(int index, int along) {
 
 bool Board::CheckWin(int index) const {
   if (index < 0 || index >= BlockCount()) return false;
-  const PlacedBlock& b = blocks_[index];
-  if (!b.main() || b.x < 2) return false;
+  return CheckWin(index, blocks_[index].x);
+}
+
+bool Board::CheckWin(int index, int firstColumn) const {
+  if (index < 0 || index >= BlockCount()) return false;
+  if (!blocks_[index].main() || firstColumn < 2) return false;
   int c4 = At(4, kExitRow);
   int c5 = At(5, kExitRow);
   return (c4 < 0 && c5 < 0) || (c4 == index && c5 < 0);

@@ -120,6 +120,9 @@ class Board {
   // The game's win test for block `index`: only the main block wins, its first column is 2 or
   // more, and cells (4, 3) and (5, 3) are empty, or (4, 3) is the main block and (5, 3) empty.
   bool CheckWin(int index) const;
+  // The same test with the block's first column taken as `firstColumn` and the grid as it
+  // stands: a block being dragged still holds the cells it had at touch-down until it settles.
+  bool CheckWin(int index, int firstColumn) const;
   // True when the main block stands at the exit column, as the last hint step leaves it.
   bool Solved() const { return !blocks_.empty() && blocks_[0].x == kMainExitColumn; }
 
@@ -133,11 +136,16 @@ class Board {
 
  private:
   void RebuildGrid();
+  // Writes `owner` into the cells of block `index` that are on the board.
+  void FillCells(int index, int8_t owner);
   // `records`, when given, are the block records the blocks came from; messages quote them.
   bool Check(std::string* error, const std::vector<BlockInfor>* records = nullptr);
 
   std::vector<PlacedBlock> blocks_;
   std::array<int8_t, kGridWidth * kGridHeight> grid_;  // owner per cell, row-major by y
+  // Two blocks share a cell (SetAlong does not check): the grid then shows the later block, and
+  // a move rebuilds it whole.
+  bool overlapping_ = false;
 };
 
 // Parses a 36-character board string (whitespace is skipped): "o" or "." is an empty cell,
