@@ -1,6 +1,8 @@
 // The puzzle interface's tween component (UIAnimation) and the screen-fit utilities.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -188,12 +190,19 @@ TEST(CameraSizeTest, TheBoardCameraFollowsTheScreensAspect) {
       {1920, 1080, 0.56f, (2.0f * 0.97f + 1.1f) * 0.56f + 0.5f},
       {1000, 1100, 1.1f, 2.0f * 1.1f + 0.5f},  // exactly 1.1: the plain size
       {800, 1300, 1.62f, 2.0f * 1.62f + 0.5f},
+      {400, 450, 1.12f, 2.0f * 0.97f * 1.12f + 0.5f},   // 112.5 hundredths: down to even
+      {800, 1100, 1.38f, 2.0f * 0.97f * 1.38f + 0.5f},  // 137.5 hundredths: up to even
   };
   for (auto& c : cases) {
     auto [size, a] = CameraSize::Compute(c.w, c.h, 2.0f, 0.5f);
     EXPECT_NEAR(a, c.aspect, 1e-6f) << c.w << "x" << c.h;
     EXPECT_NEAR(size, c.size, 1e-4f) << c.w << "x" << c.h;
   }
+  // The rounding is done by hand: the thread's rounding mode is left as it was.
+  std::fesetround(FE_DOWNWARD);
+  CameraSize::Compute(400, 450, 2.0f, 0.5f);
+  EXPECT_EQ(std::fegetround(), FE_DOWNWARD);
+  std::fesetround(FE_TONEAREST);
 }
 
 TEST(RatioResolutionTest, ScreenClassesByTheLongOverTheShortSide) {

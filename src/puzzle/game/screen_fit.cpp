@@ -1,6 +1,5 @@
 #include "puzzle/game/screen_fit.h"
 
-#include <cfenv>
 #include <cmath>
 
 #include "engine/game_object.h"
@@ -32,8 +31,12 @@ std::pair<float, float> CameraSize::Compute(int screenWidth, int screenHeight, f
                                             float added) {
   if (screenWidth <= 0) return {sizeCamera + added, 1.0f};
   double raw = static_cast<double>(screenHeight) / screenWidth;
-  std::fesetround(FE_TONEAREST);
-  double a = std::nearbyint(raw * 100.0) / 100.0;  // halves to the even neighbour
+  // Two decimals, halves to the even neighbour; rounded by hand so that the thread's rounding
+  // mode is neither relied on nor changed.
+  double hundredths = std::floor(raw * 100.0);
+  double fraction = raw * 100.0 - hundredths;
+  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(hundredths, 2.0) != 0.0)) hundredths += 1.0;
+  double a = hundredths / 100.0;
   double b = sizeCamera;
   if (a > 1.1 && a <= 1.5) {
     b = sizeCamera * 1.94 * 0.5;
