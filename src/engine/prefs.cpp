@@ -671,14 +671,18 @@ class SqliteBackend final : public PrefsBackend {
     std::string why;
     int code = SQLITE_OK;
     Verdict v = Inspect(path_, false, &why, &code);
-    if (v == Verdict::kUnavailable && (code & 0xff) == SQLITE_READONLY) {
+    const int primary = code & 0xff;
+    if (v == Verdict::kUnavailable && primary != SQLITE_BUSY && primary != SQLITE_LOCKED) {
       // A hot journal or a WAL to recover needs a connection that may write; a read-only one
-      // gives up. Let SQLite recover the file (what any read-write open does), then look again.
+      // gives up ("attempt to write a readonly database"). Let SQLite recover the file (what any
+      // read-write open does), then look again: a store that can be written is never left for
+      // memory only.
       std::string how;
       if (RecoverWithWriter(&how)) {
         Log::Info("[Prefs] {}: {}; recovered it with a read-write open", path_, why);
         v = Inspect(path_, false, &why, &code);
-      } else if (!FileExists(path_ + "-wal")) {
+      } else if ((primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) &&
+                 !FileExists(path_ + "-wal")) {
         // Nothing to recover and no way to make the -shm (a read-only dir): read the file as it
         // is.
         immutable_ = true;
