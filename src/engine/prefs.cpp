@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -161,21 +164,40 @@ std::string ColumnText(sqlite3_stmt* s, int col) {
   return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
 }
 
+// A connection to an existing file. `immutable` reads the main file only, with no locks and no
+// side files: the one way to read a WAL store in a dir where its -shm cannot be made.
+int OpenExisting(const std::string& path, int flags, bool immutable, sqlite3** db) {
+  if (!immutable) return sqlite3_open_v2(path.c_str(), db, flags, nullptr);
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += fmt::format("%{:02X}", c);
+    }
+  }
+  uri += "?immutable=1";
+  return sqlite3_open_v2(uri.c_str(), db, flags | SQLITE_OPEN_URI, nullptr);
+}
+
 // What the file at a path holds.
 enum class Verdict { kOurs, kDamaged, kForeign, kUnavailable };
 
 // Looks at an existing file through a read-only connection, so that nothing in a damaged or
-// foreign file is changed (a read-only connection never checkpoints a foreign WAL).
-Verdict Inspect(const std::string& path, std::string* why) {
+// foreign file is changed (a read-only connection never checkpoints a foreign WAL). `code`
+// receives the SQLite error of a kUnavailable verdict.
+Verdict Inspect(const std::string& path, bool immutable, std::string* why, int* code) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  int rc = OpenExisting(path, SQLITE_OPEN_READONLY, immutable, &db);
   struct Closer {
     sqlite3* db;
     ~Closer() { sqlite3_close(db); }
   } closer{db};
-  auto fail = [&](int code, const char* what) {
-    *why = fmt::format("{}: {}", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
-    return ReadErrorIsDamage(code) ? Verdict::kDamaged : Verdict::kUnavailable;
+  auto fail = [&](int err, const char* what) {
+    if (db && err != SQLITE_OK && err != SQLITE_ROW) err = sqlite3_extended_errcode(db);
+    *why = fmt::format("{}: {}", what, db ? sqlite3_errmsg(db) : sqlite3_errstr(err));
+    *code = err;
+    return ReadErrorIsDamage(err) ? Verdict::kDamaged : Verdict::kUnavailable;
   };
   if (rc != SQLITE_OK) return fail(rc, "open");
   sqlite3_busy_timeout(db, 500);
@@ -241,6 +263,295 @@ Verdict Inspect(const std::string& path, std::string* why) {
   return Verdict::kOurs;
 }
 
+// One stored column, as SQLite or the page reader found it.
+struct Column {
+  int type = SQLITE_NULL;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+  int64_t i = 0;
+  double d = 0.0;
+  std::string text;
+};
+
+// The value of a row of `kind`, or nothing when the row does not hold a value of its kind.
+std::optional<PrefValue> ValueOf(int64_t kind, const Column& c) {
+  if (kind == kKindInt && c.type == SQLITE_INTEGER) {
+    if (c.i >= std::numeric_limits<int32_t>::min() && c.i <= std::numeric_limits<int32_t>::max())
+      return static_cast<int32_t>(c.i);
+  } else if (kind == kKindFloat && c.type == SQLITE_FLOAT) {
+    return static_cast<float>(c.d);
+  } else if (kind == kKindFloat && c.type == SQLITE_INTEGER) {
+    return static_cast<float>(static_cast<double>(c.i));
+  } else if (kind == kKindFloat && c.type == SQLITE_NULL) {
+    // SQLite keeps NaN as NULL.
+    return std::numeric_limits<float>::quiet_NaN();
+  } else if (kind == kKindText && c.type == SQLITE_TEXT) {
+    return c.text;
+  }
+  return std::nullopt;
+}
+
+Column ColumnAt(sqlite3_stmt* s, int col) {
+  Column c;
+  c.type = sqlite3_column_type(s, col);
+  if (c.type == SQLITE_INTEGER) c.i = sqlite3_column_int64(s, col);
+  if (c.type == SQLITE_FLOAT) c.d = sqlite3_column_double(s, col);
+  if (c.type == SQLITE_TEXT) c.text = ColumnText(s, col);
+  return c;
+}
+
+using Rows = std::vector<std::pair<std::string, PrefValue>>;
+
+// ---------------------------------------------------------------------------------------------
+// Salvage: the rows that can still be read from a damaged store. First through SQLite (a table
+// scan, then each row the key index still knows, one by one), then straight from the table's
+// leaf pages in the file, which also finds rows that sit under a damaged inner page or behind a
+// damaged header.
+
+struct Salvaged {
+  Rows rows;
+  size_t lost = 0;        // rows known to be there that could not be read
+  bool lostKnown = true;  // false when the key index could not be read to the end either
+};
+
+uint64_t ReadBigEndian(const std::string& b, size_t at, int n) {
+  uint64_t v = 0;
+  for (int k = 0; k < n; ++k) v = (v << 8) | static_cast<unsigned char>(b[at + k]);
+  return v;
+}
+
+// A SQLite varint at `*at`, not reading past `end`. False when it runs off the end.
+bool ReadVarint(const std::string& b, size_t* at, size_t end, uint64_t* out) {
+  uint64_t v = 0;
+  for (int k = 0; k < 9; ++k) {
+    if (*at >= end) return false;
+    unsigned char c = static_cast<unsigned char>(b[(*at)++]);
+    if (k == 8) {
+      *out = (v << 8) | c;
+      return true;
+    }
+    v = (v << 7) | (c & 0x7f);
+    if (!(c & 0x80)) {
+      *out = v;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Decodes one record of our table (key, kind, value). False for anything else.
+bool DecodeRecord(const std::string& r, std::string* key, int64_t* kind, Column* value) {
+  size_t at = 0;
+  uint64_t headerSize;
+  if (!ReadVarint(r, &at, r.size(), &headerSize) || headerSize > r.size() || headerSize < 2)
+    return false;
+  std::vector<uint64_t> types;
+  while (at < headerSize) {
+    uint64_t t;
+    if (!ReadVarint(r, &at, headerSize, &t)) return false;
+    types.push_back(t);
+  }
+  if (types.size() != 3) return false;
+  size_t body = headerSize;
+  Column cols[3];
+  for (int k = 0; k < 3; ++k) {
+    uint64_t t = types[k];
+    Column& c = cols[k];
+    static const int kIntSize[] = {0, 1, 2, 3, 4, 6, 8};
+    if (t == 0) {
+      c.type = SQLITE_NULL;
+    } else if (t <= 6) {
+      size_t n = static_cast<size_t>(kIntSize[t]);
+      if (body + n > r.size()) return false;
+      uint64_t u = ReadBigEndian(r, body, static_cast<int>(n));
+      int shift = 64 - static_cast<int>(n) * 8;
+      c.type = SQLITE_INTEGER;
+      c.i = static_cast<int64_t>(u << shift) >> shift;  // sign-extend
+      body += n;
+    } else if (t == 7) {
+      if (body + 8 > r.size()) return false;
+      c.type = SQLITE_FLOAT;
+      c.d = std::bit_cast<double>(ReadBigEndian(r, body, 8));
+      body += 8;
+    } else if (t == 8 || t == 9) {
+      c.type = SQLITE_INTEGER;
+      c.i = t == 9;
+    } else if (t >= 12) {
+      size_t n = static_cast<size_t>((t - 12) / 2);
+      if (body + n > r.size()) return false;
+      c.type = (t & 1) ? SQLITE_TEXT : SQLITE_BLOB;
+      c.text = r.substr(body, n);
+      body += n;
+    } else {
+      return false;  // 10 and 11 are reserved
+    }
+  }
+  if (body != r.size() || cols[0].type != SQLITE_TEXT || cols[1].type != SQLITE_INTEGER)
+    return false;
+  *key = std::move(cols[0].text);
+  *kind = cols[1].i;
+  *value = std::move(cols[2]);
+  return true;
+}
+
+// Rows read from the table leaf pages of a file with pages of `pageSize` bytes. Pages on the
+// free list (when the header still says which) hold old rows and are left out. `badCells`
+// counts cells of table leaves that could not be read.
+Rows ScanLeafPages(const std::string& file, size_t pageSize, size_t reserved, size_t* badCells) {
+  Rows rows;
+  *badCells = 0;
+  const size_t pages = file.size() / pageSize;
+  const size_t usable = pageSize - reserved;
+  if (pages < 2 || usable < 480) return rows;
+  std::vector<bool> skip(pages + 1, false);
+  if (file.compare(0, 16, std::string("SQLite format 3\0", 16)) == 0) {
+    uint64_t trunk = ReadBigEndian(file, 32, 4);
+    for (size_t guard = 0; trunk >= 1 && trunk <= pages && !skip[trunk] && guard < pages; ++guard) {
+      skip[trunk] = true;
+      size_t at = (trunk - 1) * pageSize;
+      uint64_t leaves = ReadBigEndian(file, at + 4, 4);
+      for (uint64_t k = 0; k < leaves && 8 + 4 * k + 4 <= usable; ++k) {
+        uint64_t leaf = ReadBigEndian(file, at + 8 + 4 * k, 4);
+        if (leaf >= 1 && leaf <= pages) skip[leaf] = true;
+      }
+      trunk = ReadBigEndian(file, at, 4);
+    }
+  }
+  const size_t maxLocal = usable - 35;
+  const size_t minLocal = (usable - 12) * 32 / 255 - 23;
+  for (size_t n = 2; n <= pages; ++n) {
+    if (skip[n]) continue;
+    const size_t page = (n - 1) * pageSize;
+    if (static_cast<unsigned char>(file[page]) != 0x0D) continue;  // not a table leaf
+    const size_t cells = ReadBigEndian(file, page + 3, 2);
+    for (size_t k = 0; k < cells && 8 + 2 * k + 2 <= usable; ++k) {
+      size_t at = page + ReadBigEndian(file, page + 8 + 2 * k, 2);
+      const size_t end = page + usable;
+      uint64_t size, rowid;
+      if (at >= end || !ReadVarint(file, &at, end, &size) || !ReadVarint(file, &at, end, &rowid) ||
+          size > (1u << 30)) {
+        ++*badCells;
+        continue;
+      }
+      size_t local = size;
+      if (size > maxLocal) {
+        local = minLocal + (size - minLocal) % (usable - 4);
+        if (local > maxLocal) local = minLocal;
+      }
+      if (at + local + (local < size ? 4 : 0) > end) {
+        ++*badCells;
+        continue;
+      }
+      std::string record = file.substr(at, local);
+      // The rest of a long row is on a chain of overflow pages.
+      uint64_t next = local < size ? ReadBigEndian(file, at + local, 4) : 0;
+      for (size_t guard = 0; record.size() < size && guard < pages; ++guard) {
+        if (next < 2 || next > pages) break;
+        size_t op = (next - 1) * pageSize;
+        size_t take = std::min<size_t>(usable - 4, size - record.size());
+        record.append(file, op + 4, take);
+        next = ReadBigEndian(file, op, 4);
+      }
+      std::string key;
+      int64_t kind = -1;
+      Column value;
+      std::optional<PrefValue> v;
+      if (record.size() == size && DecodeRecord(record, &key, &kind, &value) &&
+          (v = ValueOf(kind, value))) {
+        rows.emplace_back(std::move(key), std::move(*v));
+      } else {
+        ++*badCells;
+      }
+    }
+  }
+  return rows;
+}
+
+Salvaged Salvage(const std::string& path) {
+  Salvaged out;
+  std::unordered_map<std::string, PrefValue> found;
+  std::unordered_set<std::string> known;  // keys the index lists
+  bool indexRead = false;
+
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    int rc;
+    std::unordered_set<int64_t> seen;
+    {
+      Stmt q(db, "SELECT rowid, key, kind, value FROM prefs", &rc);
+      while (rc == SQLITE_OK && sqlite3_step(q.get()) == SQLITE_ROW) {
+        seen.insert(sqlite3_column_int64(q.get(), 0));
+        if (auto v = ValueOf(sqlite3_column_int64(q.get(), 2), ColumnAt(q.get(), 3)))
+          found.emplace(ColumnText(q.get(), 1), std::move(*v));
+      }
+    }
+    std::vector<int64_t> rowids;
+    {
+      Stmt q(db, "SELECT key, rowid FROM prefs INDEXED BY sqlite_autoindex_prefs_1", &rc);
+      while (q && (rc = sqlite3_step(q.get())) == SQLITE_ROW) {
+        known.insert(ColumnText(q.get(), 0));
+        int64_t id = sqlite3_column_int64(q.get(), 1);
+        if (!seen.contains(id)) rowids.push_back(id);
+      }
+      indexRead = rc == SQLITE_DONE;
+    }
+    Stmt one(db, "SELECT key, kind, value FROM prefs WHERE rowid = ?1", &rc);
+    for (int64_t id : rowids) {
+      if (rc != SQLITE_OK) break;
+      sqlite3_reset(one.get());
+      sqlite3_bind_int64(one.get(), 1, id);
+      if (sqlite3_step(one.get()) != SQLITE_ROW) continue;
+      if (auto v = ValueOf(sqlite3_column_int64(one.get(), 1), ColumnAt(one.get(), 2)))
+        found.emplace(ColumnText(one.get(), 0), std::move(*v));
+    }
+  }
+  sqlite3_close(db);
+
+  // The pages themselves. A page size the header no longer tells is guessed: the one that reads
+  // the most rows.
+  std::string file;
+  {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) {
+      char buf[65536];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && file.size() < (size_t{1} << 30))
+        file.append(buf, n);
+      std::fclose(f);
+    }
+  }
+  Rows best;
+  size_t bestBad = 0;
+  if (file.size() >= 100) {
+    size_t headerSize = ReadBigEndian(file, 16, 2);
+    if (headerSize == 1) headerSize = 65536;
+    const size_t reserved = static_cast<unsigned char>(file[20]);
+    const bool headerOk = file.compare(0, 16, std::string("SQLite format 3\0", 16)) == 0 &&
+                          headerSize >= 512 && headerSize <= 65536 &&
+                          (headerSize & (headerSize - 1)) == 0;
+    for (size_t size = 512; size <= 65536; size *= 2) {
+      if (headerOk && size != headerSize) continue;
+      size_t bad = 0;
+      Rows rows = ScanLeafPages(file, size, headerOk ? reserved : 0, &bad);
+      if (rows.size() > best.size()) {
+        best = std::move(rows);
+        bestBad = bad;
+      }
+    }
+  }
+  // What SQLite read is the better copy (it sees the WAL); the pages fill in the rest.
+  size_t badCells = bestBad;
+  for (auto& [k, v] : best) {
+    if (found.contains(k)) continue;
+    found.emplace(std::move(k), std::move(v));
+  }
+  for (auto& kv : found) {
+    known.erase(kv.first);
+    out.rows.emplace_back(kv.first, std::move(kv.second));
+  }
+  out.lost = std::max(known.size(), badCells);
+  out.lostKnown = indexRead;
+  return out;
+}
+
 class SqliteBackend final : public PrefsBackend {
  public:
   SqliteBackend(std::string path, std::string* movedAside) : path_(std::move(path)) {
@@ -252,7 +563,7 @@ class SqliteBackend final : public PrefsBackend {
 
   bool Save(const std::vector<Change>& changes) override {
     if (!db_) {
-      ReportFailure("the file could not be opened");
+      ReportFailure(readOnly_ ? "it cannot be written" : "the file could not be opened");
       return false;
     }
     if (changes.empty()) return true;
@@ -280,49 +591,231 @@ class SqliteBackend final : public PrefsBackend {
 
  private:
   void Open(std::string* movedAside) {
-    if (FileExists(path_)) {
-      std::string why;
-      Verdict v = Inspect(path_, &why);
-      if (v == Verdict::kUnavailable) {
-        Log::Error("[Prefs] cannot read {} ({}); this run keeps preferences in memory only", path_,
-                   why);
+    struct stat lst;
+    if (::lstat(path_.c_str(), &lst) == 0) {
+      // Only a regular file (or a link to one) can hold the store: SQLite would block in open on
+      // a FIFO and write into the void on /dev/null.
+      struct stat st;
+      if (::stat(path_.c_str(), &st) != 0) {
+        int err = errno;
+        if (S_ISLNK(lst.st_mode) && err == ENOENT) {
+          Log::Error(
+              "[Prefs] {} is a dangling link (to {}); this run keeps preferences in memory "
+              "only",
+              path_, LinkTarget());
+        } else {
+          Log::Error("[Prefs] cannot look at {} ({}); this run keeps preferences in memory only",
+                     path_, std::strerror(err));
+        }
         return;
       }
-      if (v == Verdict::kDamaged || v == Verdict::kForeign) {
-        if (!SetAside(v == Verdict::kDamaged ? "damaged" : "foreign", why, movedAside)) return;
+      if (!S_ISREG(st.st_mode)) {
+        Log::Error(
+            "[Prefs] {} is not a regular file ({}); this run keeps preferences in memory "
+            "only",
+            path_, FileKind(st.st_mode));
+        return;
+      }
+      std::string sides;
+      for (const char* suffix : kSideSuffixes)
+        if (FileExists(path_ + suffix)) sides += (sides.empty() ? "" : ", ") + path_ + suffix;
+      if (!sides.empty()) {
+        Log::Info(
+            "[Prefs] {} left behind by a run that did not close the store (or in use by "
+            "another); SQLite recovers from it",
+            sides);
+      }
+      if (st.st_size == 0) {
+        // SQLite reads a zero-length file as an empty database: nothing to keep or move.
+        Log::Warn("[Prefs] {} is empty (0 bytes); starting with empty preferences", path_);
+      } else {
+        WarnOfPartialPage(st.st_size);
+        if (!InspectExisting(movedAside)) return;
       }
     }
-    if (OpenReadWrite() && LoadRows()) return;
+    if (OpenReadWrite() && LoadRows() && StoreSalvaged()) return;
     Close();
-    if (!damagedOnLoad_) return;
-    // Damage found only while reading the rows: set the file aside and start over once.
-    if (SetAside("damaged", loadError_, movedAside) && OpenReadWrite() && LoadRows()) return;
+    if (damagedOnLoad_) {
+      // Damage found only while reading the rows: salvage, set the file aside, start over once.
+      if (SetAside("damaged", loadError_, movedAside) && OpenReadWrite() && LoadRows() &&
+          StoreSalvaged())
+        return;
+      Close();
+      loaded_ = std::move(salvaged_);
+      return;
+    }
+    if (!cannotWrite_.empty()) OpenForReading();
+  }
+
+  // A file cut short inside its last page: SQLite reads the missing bytes as zeros, which the
+  // checks that follow may or may not notice.
+  void WarnOfPartialPage(off_t size) {
+    std::FILE* f = std::fopen(path_.c_str(), "rb");
+    if (!f) return;
+    unsigned char h[18];
+    const bool ok = std::fread(h, 1, sizeof h, f) == sizeof h;
+    std::fclose(f);
+    if (!ok || std::memcmp(h, "SQLite format 3", 16) != 0) return;
+    off_t page = (h[16] << 8) | h[17];
+    if (page == 1) page = 65536;
+    if (page >= 512 && size % page != 0) {
+      Log::Warn(
+          "[Prefs] {} ends in a partial page ({} bytes, pages of {}); the missing bytes "
+          "read as zeros",
+          path_, static_cast<int64_t>(size), static_cast<int64_t>(page));
+    }
+  }
+
+  // Looks at the existing file and deals with what it is. False: the run goes on in memory.
+  bool InspectExisting(std::string* movedAside) {
+    std::string why;
+    int code = SQLITE_OK;
+    Verdict v = Inspect(path_, false, &why, &code);
+    const int primary = code & 0xff;
+    if (v == Verdict::kUnavailable && primary != SQLITE_BUSY && primary != SQLITE_LOCKED) {
+      // A hot journal or a WAL to recover needs a connection that may write; a read-only one
+      // gives up ("attempt to write a readonly database"). Let SQLite recover the file (what any
+      // read-write open does), then look again: a store that can be written is never left for
+      // memory only.
+      std::string how;
+      if (RecoverWithWriter(&how)) {
+        Log::Info("[Prefs] {}: {}; recovered it with a read-write open", path_, why);
+        v = Inspect(path_, false, &why, &code);
+      } else if ((primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN) &&
+                 !FileExists(path_ + "-wal")) {
+        // Nothing to recover and no way to make the -shm (a read-only dir): read the file as it
+        // is.
+        immutable_ = true;
+        cannotWrite_ = how;
+        v = Inspect(path_, true, &why, &code);
+      }
+    }
+    if (v == Verdict::kUnavailable) {
+      Log::Error("[Prefs] cannot read {} ({}); this run keeps preferences in memory only", path_,
+                 why);
+      return false;
+    }
+    if (v == Verdict::kDamaged || v == Verdict::kForeign) {
+      if (!SetAside(v == Verdict::kDamaged ? "damaged" : "foreign", why, movedAside)) {
+        loaded_ = std::move(salvaged_);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Opens the file read-write (never creating it) and reads its schema, which makes SQLite
+  // roll back a hot journal. True when that worked; `why` says what failed otherwise.
+  bool RecoverWithWriter(std::string* why) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    bool ok = rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 0;
+    if (ok) {
+      // Close as a reader would: merging a WAL into a file not yet known to be ours is not for
+      // this step.
+      sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      sqlite3_busy_timeout(db, 500);
+      rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+      ok = rc == SQLITE_OK;
+    }
+    *why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    if (ok == false && rc == SQLITE_OK) *why = "the file is read-only";
+    sqlite3_close(db);
+    return ok;
+  }
+
+  // A store that can be read but not written: its values are loaded, and changes stay in memory.
+  void OpenForReading() {
+    int rc = OpenExisting(path_, SQLITE_OPEN_READONLY, immutable_, &db_);
+    if (rc != SQLITE_OK && !immutable_ && !FileExists(path_ + "-wal")) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      immutable_ = true;
+      rc = OpenExisting(path_, SQLITE_OPEN_READONLY, true, &db_);
+    }
+    if (rc != SQLITE_OK || !LoadRows()) {
+      Log::Error("[Prefs] cannot read {} ({}); this run keeps preferences in memory only", path_,
+                 LastError());
+      Close();
+      return;
+    }
+    Log::Error(
+        "[Prefs] {} cannot be written ({}); its {} value(s) are loaded, but changes this "
+        "run cannot be saved",
+        path_, cannotWrite_, loaded_.size());
     Close();
+    readOnly_ = true;
+  }
+
+  std::string LinkTarget() const {
+    char buf[4096];
+    ssize_t n = ::readlink(path_.c_str(), buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("?");
+  }
+
+  static const char* FileKind(mode_t m) {
+    if (S_ISDIR(m)) return "a directory";
+    if (S_ISFIFO(m)) return "a FIFO";
+    if (S_ISCHR(m)) return "a character device";
+    if (S_ISBLK(m)) return "a block device";
+    if (S_ISSOCK(m)) return "a socket";
+    return "not a file";
   }
 
   bool SetAside(const char* label, const std::string& why, std::string* movedAside) {
     const bool foreign = std::strcmp(label, "foreign") == 0;
     const char* what = foreign ? "not a preferences file of this game" : "damaged";
+    std::string salvage;
+    if (!foreign) {
+      // Read what can still be read before the file goes.
+      Salvaged s = Salvage(path_);
+      salvaged_ = std::move(s.rows);
+      salvage = fmt::format(
+          "salvaged {} row(s) from it into {} ({} lost{})", salvaged_.size(), "{}", s.lost,
+          s.lostKnown ? "" : " that could be counted: its key index is damaged too");
+    }
     std::string err;
     std::string target = MoveAside(path_, label, &err);
     if (target.empty()) {
       Log::Error(
           "[Prefs] {} is {} ({}) and {}; it is left untouched and this run keeps "
-          "preferences in memory only",
-          path_, what, why, err);
+          "preferences in memory only{}{}",
+          path_, what, why, err, foreign ? "" : "; ", fmt::format(fmt::runtime(salvage), "memory"));
       return false;
     }
-    Log::Error("[Prefs] {} is {} ({}); moved it aside to {} and starting with empty preferences",
-               path_, what, why, target);
+    if (foreign) {
+      Log::Error("[Prefs] {} is {} ({}); moved it aside to {} and starting with empty preferences",
+                 path_, what, why, target);
+    } else {
+      Log::Error("[Prefs] {} is {} ({}); moved it aside to {} and {}", path_, what, why, target,
+                 fmt::format(fmt::runtime(salvage), "a new store"));
+    }
     if (movedAside) *movedAside = target;
     loaded_.clear();
     return true;
   }
 
+  // Writes the rows salvaged from a damaged file into the new store.
+  bool StoreSalvaged() {
+    if (salvaged_.empty()) return true;
+    std::vector<Change> changes;
+    changes.reserve(salvaged_.size());
+    for (auto& [k, v] : salvaged_) changes.push_back({k, false, v});
+    if (!Save(changes)) return false;
+    loaded_ = std::move(salvaged_);
+    salvaged_.clear();
+    return true;
+  }
+
   bool OpenReadWrite() {
+    if (immutable_) return false;  // known already: the file or its dir cannot be written
     int rc =
         sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return OpenFailed("open");
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+      cannotWrite_ = "the file is read-only";
+      return false;
+    }
     sqlite3_busy_timeout(db_, 200);
     // WAL with synchronous=NORMAL: a commit is in the OS once COMMIT returns, so a killed process
     // loses nothing committed; only a power cut may drop the last commits (never corrupting).
@@ -352,9 +845,15 @@ class SqliteBackend final : public PrefsBackend {
   bool OpenFailed(const char* what) {
     int rc = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
     std::string err = LastError();
+    const int primary = rc & 0xff;
     if (ReadErrorIsDamage(rc)) {
       damagedOnLoad_ = true;
       loadError_ = fmt::format("{}: {}", what, err);
+    } else if ((primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN ||
+                primary == SQLITE_PERM || primary == SQLITE_IOERR) &&
+               FileExists(path_)) {
+      // Perhaps it can still be read: Open tries that and says so.
+      cannotWrite_ = fmt::format("{}: {}", what, err);
     } else {
       Log::Error("[Prefs] cannot open {} ({}: {}); this run keeps preferences in memory only",
                  path_, what, err);
@@ -372,20 +871,8 @@ class SqliteBackend final : public PrefsBackend {
       std::string key = ColumnText(s, 0);
       int64_t kind = sqlite3_column_int64(s, 1);
       int type = sqlite3_column_type(s, 2);
-      if (kind == kKindInt && type == SQLITE_INTEGER) {
-        int64_t v = sqlite3_column_int64(s, 2);
-        if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
-          rows.emplace_back(std::move(key), static_cast<int32_t>(v));
-          continue;
-        }
-      } else if (kind == kKindFloat && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
-        rows.emplace_back(std::move(key), static_cast<float>(sqlite3_column_double(s, 2)));
-        continue;
-      } else if (kind == kKindFloat && type == SQLITE_NULL) {
-        rows.emplace_back(std::move(key), std::numeric_limits<float>::quiet_NaN());
-        continue;
-      } else if (kind == kKindText && type == SQLITE_TEXT) {
-        rows.emplace_back(std::move(key), ColumnText(s, 2));
+      if (auto v = ValueOf(kind, ColumnAt(s, 2))) {
+        rows.emplace_back(std::move(key), std::move(*v));
         continue;
       }
       static const char* const kTypeNames[] = {"?", "integer", "real", "text", "blob", "null"};
@@ -461,6 +948,10 @@ class SqliteBackend final : public PrefsBackend {
   std::vector<std::pair<std::string, PrefValue>> loaded_;
   bool damagedOnLoad_ = false;
   std::string loadError_;
+  Rows salvaged_;            // rows read from a damaged file, for the new store
+  std::string cannotWrite_;  // why the existing file cannot be opened for writing
+  bool immutable_ = false;   // read the file without side files (a read-only dir)
+  bool readOnly_ = false;    // loaded, but nothing can be saved
   uint64_t failures_ = 0;
 };
 

@@ -35,9 +35,13 @@ class PrefsBackend {
 
 // A backend that keeps nothing: a store for tests and for --no-save runs.
 std::unique_ptr<PrefsBackend> MakeMemoryPrefsBackend();
-// The SQLite file backend. A damaged or foreign file is moved aside (never overwritten) with a
-// clear log line naming both paths, and the store starts empty. `movedAside` receives the new
-// path of such a file, when given.
+// The SQLite file backend. A foreign file is moved aside (never overwritten) with a clear log
+// line naming both paths, and the store starts empty. A damaged one is moved aside too, after
+// every row that can still be read is salvaged into the new store (the log says how many were
+// saved and lost). `movedAside` receives the new path of such a file, when given. Anything at
+// the path that is no regular file (a FIFO, a directory, a dangling link, a device) is reported
+// and the run keeps its preferences in memory. A store that can be read but not written is
+// loaded, with a log line that changes cannot be saved.
 std::unique_ptr<PrefsBackend> MakeSqlitePrefsBackend(const std::string& path,
                                                      std::string* movedAside = nullptr);
 
