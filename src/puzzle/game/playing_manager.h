@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "engine/object.h"
@@ -41,7 +42,8 @@ class PlayingManager : public MonoHandler {
   eng::GameObject* blockContainer = nullptr;
   eng::GameObject* arrowImage = nullptr;
   std::vector<BlockObj*> blockObjsInGame;
-  // Entry 0 hint, 1 replay, 2 undo; the rest (pause, back) follow.
+  // The buttons beside the board (hint, replay, undo, pause), in any order: the board finds the
+  // one it means by its name.
   std::vector<eng::Button*> buttonsInGame;
   std::vector<glm::vec3> listStartPosition;
   std::vector<UndoAction> undoActions;
@@ -119,7 +121,7 @@ class PlayingManager : public MonoHandler {
   void PlaceLevel();
   void Drag(glm::vec2 p);
   void Release(glm::vec2 p);
-  void SetButton(size_t index, bool interactable);
+  void SetButton(std::string_view name, bool interactable);
 
   struct Pending {
     bool down = false;
