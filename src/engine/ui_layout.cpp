@@ -11,6 +11,7 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/scene.h"
 #include "util/json_read.h"
 
 namespace eng {
@@ -76,8 +77,8 @@ class Checker {
 
   // The whole document: palette, templates, then the root widget.
   void Run(LayoutNode& root, std::unordered_map<std::string, LayoutNode>& templates) {
-    if (!doc_.is_object()) Fail("", std::string("the layout must be an object, found ") +
-                                        KindName(doc_));
+    if (!doc_.is_object())
+      Fail("", std::string("the layout must be an object, found ") + KindName(doc_));
     if (auto it = doc_.find("colors"); it != doc_.end()) ReadPalette(*it, "/colors");
     if (auto it = doc_.find("templates"); it != doc_.end()) {
       if (!it->is_object())
@@ -169,7 +170,8 @@ class Checker {
       if (!ok) Fail(path, "bad colour " + Quote(v) + ": expected #RRGGBB or #RRGGBBAA");
       glm::vec4 c(1.0f);
       for (size_t i = 0; i < (s.size() - 1) / 2; ++i)
-        c[static_cast<int>(i)] = static_cast<float>(hex(s[1 + 2 * i]) * 16 + hex(s[2 + 2 * i])) / 255.0f;
+        c[static_cast<int>(i)] =
+            static_cast<float>(hex(s[1 + 2 * i]) * 16 + hex(s[2 + 2 * i])) / 255.0f;
       return c;
     }
     if (!inPalette)
@@ -193,8 +195,8 @@ class Checker {
     if (resolving_.count(name))
       Fail("/templates/" + Key(name), "template \"" + name + "\" uses itself");
     if (++nesting_ > kMaxTemplateNesting)
-      Fail("/templates/" + Key(name), "templates nest deeper than " +
-                                          std::to_string(kMaxTemplateNesting) + " levels");
+      Fail("/templates/" + Key(name),
+           "templates nest deeper than " + std::to_string(kMaxTemplateNesting) + " levels");
     resolving_.insert(name);
     LayoutNode n;
     ReadWidget((*templatesJson_)[name], "/templates/" + Key(name), n, false);
@@ -208,8 +210,8 @@ class Checker {
 
   void ReadRect(const json& v, const std::string& path, LayoutNode& n) {
     if (!v.is_object()) Fail(path, std::string("expected an object, found ") + KindName(v));
-    static const std::set<std::string> keys = {"fill", "inset", "anchor", "anchorMin",
-                                               "anchorMax", "pivot", "pos", "size"};
+    static const std::set<std::string> keys = {"fill",      "inset", "anchor", "anchorMin",
+                                               "anchorMax", "pivot", "pos",    "size"};
     for (auto it = v.begin(); it != v.end(); ++it)
       if (!keys.count(it.key()) && it.key()[0] != '_')
         Fail(path + "/" + Key(it.key()), "unknown key \"" + it.key() + "\" in a rect");
@@ -242,8 +244,7 @@ class Checker {
       n.hasGroup = v.get<bool>();
       return;
     }
-    if (!v.is_object())
-      Fail(path, std::string("expected true or an object, found ") + KindName(v));
+    if (!v.is_object()) Fail(path, std::string("expected true or an object, found ") + KindName(v));
     for (auto it = v.begin(); it != v.end(); ++it) {
       const std::string p = path + "/" + Key(it.key());
       if (it.key() == "alpha")
@@ -328,8 +329,7 @@ class Checker {
 
   // Reads one widget (a template use, or a widget of its own) into `n`.
   void ReadWidget(const json& v, const std::string& path, LayoutNode& n, bool isDocument) {
-    if (!v.is_object())
-      Fail(path, std::string("a widget must be an object, found ") + KindName(v));
+    if (!v.is_object()) Fail(path, std::string("a widget must be an object, found ") + KindName(v));
     if (++widgets_ > kMaxWidgets)
       Fail(path, "more than " + std::to_string(kMaxWidgets) + " widgets in one layout");
     if (auto use = v.find("template"); use != v.end()) {
@@ -407,12 +407,11 @@ class Checker {
       } else if (k == "wholeNumbers" && n.type == T::Slider) {
         n.wholeNumbers = Bool(x, p);
       } else if (k == "direction" && n.type == T::Slider) {
-        n.direction = Enum<Slider::Direction>(
-            x, p,
-            {{"leftToRight", Slider::Direction::LeftToRight},
-             {"rightToLeft", Slider::Direction::RightToLeft},
-             {"bottomToTop", Slider::Direction::BottomToTop},
-             {"topToBottom", Slider::Direction::TopToBottom}});
+        n.direction = Enum<Slider::Direction>(x, p,
+                                              {{"leftToRight", Slider::Direction::LeftToRight},
+                                               {"rightToLeft", Slider::Direction::RightToLeft},
+                                               {"bottomToTop", Slider::Direction::BottomToTop},
+                                               {"topToBottom", Slider::Direction::TopToBottom}});
       } else if (k == "horizontal" && n.type == T::Scroll) {
         n.horizontal = Bool(x, p);
       } else if (k == "vertical" && n.type == T::Scroll) {
@@ -430,8 +429,8 @@ class Checker {
       } else if (k == "children") {
         ReadChildren(x, p, n);
       } else {
-        Fail(p, "unknown key \"" + util::Clip(k, 30) + "\" for a " + String(*type, path) +
-                    " widget");
+        Fail(p,
+             "unknown key \"" + util::Clip(k, 30) + "\" for a " + String(*type, path) + " widget");
       }
     }
     if (n.type == T::Button && n.op.empty()) n.op = n.name;
@@ -459,8 +458,8 @@ class Checker {
       } else if (k == "rect" && n.type != T::Node) {
         ReadRect(*it, p, n);
       } else {
-        Fail(p, "a template use may set only name, active and rect, not \"" +
-                    util::Clip(k, 30) + "\"");
+        Fail(p, "a template use may set only name, active and rect, not \"" + util::Clip(k, 30) +
+                    "\"");
       }
     }
   }
@@ -665,6 +664,17 @@ std::shared_ptr<const UiLayout> LoadUiLayout(std::string_view name, std::string*
   if (!layout) Log::Error("[UI] layout refused: {}", err);
   if (error) *error = err;
   return layout;
+}
+
+std::string ReloadActiveScene() {
+  Scene* active = SceneManager::GetActiveScene();
+  if (!active) return "no scene is active";
+  const int index = active->buildIndex();
+  Log::Info("[UI] reloading scene {} '{}' with its layouts from {}", index, active->name(),
+            UiLayoutDir());
+  if (!SceneManager::LoadScene(index))
+    return "scene " + std::to_string(index) + " cannot be loaded";
+  return {};
 }
 
 GameObject* BuildLayoutErrorPanel(GameObject* parent, const std::string& message,

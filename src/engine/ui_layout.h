@@ -108,6 +108,11 @@ std::string UiLayoutPath(std::string_view name);
 // Reads the named layout from the layout dir; on a refusal logs the error and fills `error`.
 std::shared_ptr<const UiLayout> LoadUiLayout(std::string_view name, std::string* error);
 
+// Builds the active scene again, so that its layouts are read from disk anew (the window's F5:
+// a designer sees an edited file at once). The store and everything that lives across loads
+// stay as they are. Returns an empty string, or what went wrong.
+std::string ReloadActiveScene();
+
 // A visible panel that says a layout was refused: a canvas ("LayoutError") with the message in
 // the text "LayoutErrorText". It takes no pointer hits, so what lies below it still plays.
 GameObject* BuildLayoutErrorPanel(GameObject* parent, const std::string& message,
