@@ -219,12 +219,11 @@ TEST(UiLayoutBuild, ButtonsAreBoundByOperationNameAndAnUnboundOneIsReportedOnce)
   layout->Instantiate("Entry", root)->name = "Third";  // a second entry with an argument
   int oks = 0;
   std::vector<std::string> picked;
-  std::vector<std::string> unbound = eng::OpBinder("good.json")
-                                         .Bind("Ok", [&] { ++oks; })
-                                         .BindArg("Pick", [&](const std::string& a) {
-                                           picked.push_back(a);
-                                         })
-                                         .Apply(root);
+  std::vector<std::string> unbound =
+      eng::OpBinder("good.json")
+          .Bind("Ok", [&] { ++oks; })
+          .BindArg("Pick", [&](const std::string& a) { picked.push_back(a); })
+          .Apply(root);
   EXPECT_EQ(unbound, std::vector<std::string>{"Nobody"});
   w.Frame();
   EXPECT_EQ(eng::UI::ClickByName("Ok"), "");
@@ -326,6 +325,14 @@ TEST_F(LayoutDirTest, ALayoutThatLostAWidgetTheGameNeedsIsRefusedToo) {
   EXPECT_EQ(TextOf("LayoutErrorText"), "Layout refused: " + temp_.File("demo.json") +
                                            ": no widget \"Timer\" (the game needs it)");
   EXPECT_EQ(eng::GameObject::Find("Count"), nullptr);
+
+  // The same for a template the puzzle builds its blocks from.
+  Edit("puzzle", R"("BlockBox": {)", R"("Box": {)");
+  ASSERT_TRUE(eng::SceneManager::LoadScene("TrafficJam"));
+  Frames(2);
+  EXPECT_EQ(TextOf("LayoutErrorText"), "Layout refused: " + temp_.File("puzzle.json") +
+                                           ": no template \"BlockBox\" (the game needs it)");
+  EXPECT_EQ(eng::GameObject::Find("PuzzleCanvas"), nullptr);
 }
 
 TEST_F(LayoutDirTest, TheAdsPanelsFallBackToAnErrorThatTakesNoTouches) {

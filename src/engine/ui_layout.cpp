@@ -642,6 +642,39 @@ GameObject* UiLayout::Instantiate(std::string_view name, GameObject* parent) con
   return BuildNode(*t, parent);
 }
 
+namespace {
+// The descendant of `n` at `path` ("A/B": a B somewhere under an A), depth first.
+const LayoutNode* FindNode(const LayoutNode& n, std::string_view path) {
+  size_t slash = path.find('/');
+  std::string_view head = path.substr(0, slash);
+  for (const LayoutNode& c : n.children) {
+    const LayoutNode* hit = c.name == head ? &c : FindNode(c, head);
+    if (!hit) continue;
+    if (slash == std::string_view::npos) return hit;
+    if (const LayoutNode* rest = FindNode(*hit, path.substr(slash + 1))) return rest;
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::string UiLayout::Require(std::initializer_list<std::string_view> widgets,
+                              std::initializer_list<std::string_view> templates) const {
+  for (std::string_view w : widgets)
+    if (!FindNode(root_, w))
+      return file_ + ": no widget \"" + std::string(w) + "\" (the game needs it)";
+  for (std::string_view t : templates) {
+    size_t slash = t.find('/');
+    const LayoutNode* tn = Template(t.substr(0, slash));
+    if (!tn)
+      return file_ + ": no template \"" + std::string(t.substr(0, slash)) +
+             "\" (the game needs it)";
+    if (slash != std::string_view::npos && !FindNode(*tn, t.substr(slash + 1)))
+      return file_ + ": no widget \"" + std::string(t.substr(slash + 1)) + "\" in template \"" +
+             std::string(t.substr(0, slash)) + "\" (the game needs it)";
+  }
+  return {};
+}
+
 // ---------------------------------------------------------------- files
 
 void SetUiLayoutDir(std::string dir) {
@@ -661,7 +694,6 @@ std::string UiLayoutPath(std::string_view name) {
 std::shared_ptr<const UiLayout> LoadUiLayout(std::string_view name, std::string* error) {
   std::string err;
   auto layout = UiLayout::Load(UiLayoutPath(name), &err);
-  if (!layout) Log::Error("[UI] layout refused: {}", err);
   if (error) *error = err;
   return layout;
 }
@@ -679,6 +711,7 @@ std::string ReloadActiveScene() {
 
 GameObject* BuildLayoutErrorPanel(GameObject* parent, const std::string& message,
                                   int sortingOrder) {
+  Log::Error("[UI] layout refused: {}", message);
   GameObject* canvas = GameObject::Create("LayoutError", parent);
   canvas->AddComponent<RectTransform>()->Stretch();
   canvas->AddComponent<Canvas>()->sortingOrder = sortingOrder;
@@ -710,14 +743,6 @@ GameObject* FindWidget(const GameObject* root, std::string_view name) {
     at = found;
     name = name.substr(slash + 1);
   }
-}
-
-std::string RequireWidgets(const UiLayout& layout, const GameObject* root,
-                           std::initializer_list<std::string_view> names) {
-  for (std::string_view n : names)
-    if (!FindWidget(root, n))
-      return layout.file() + ": no widget \"" + std::string(n) + "\" (the game needs it)";
-  return {};
 }
 
 // ---------------------------------------------------------------- OpBinder

@@ -90,6 +90,12 @@ class UiLayout {
   // Builds template `name` under `parent`; null (and an error in the log) for an unknown name.
   GameObject* Instantiate(std::string_view name, GameObject* parent) const;
   const LayoutNode* Template(std::string_view name) const;
+  // What a scene's code reaches for, checked on the file before anything is built: every
+  // widget (a name or an "A/B" path under the root) and every template ("Block", or "Block/Image"
+  // for a widget inside it). Returns an empty string, or "FILE: no widget \"NAME\" ..." for the
+  // first one missing, so that a layout which lost one is refused as a bad file is.
+  std::string Require(std::initializer_list<std::string_view> widgets,
+                      std::initializer_list<std::string_view> templates = {}) const;
   const LayoutNode& root() const { return root_; }
   const std::string& file() const { return file_; }
 
@@ -105,7 +111,7 @@ void SetUiLayoutDir(std::string dir);
 const std::string& UiLayoutDir();
 // UiLayoutDir()/`name`.json
 std::string UiLayoutPath(std::string_view name);
-// Reads the named layout from the layout dir; on a refusal logs the error and fills `error`.
+// Reads the named layout from the layout dir; on a refusal fills `error`.
 std::shared_ptr<const UiLayout> LoadUiLayout(std::string_view name, std::string* error);
 
 // Builds the active scene again, so that its layouts are read from disk anew (the window's F5:
@@ -114,7 +120,8 @@ std::shared_ptr<const UiLayout> LoadUiLayout(std::string_view name, std::string*
 std::string ReloadActiveScene();
 
 // A visible panel that says a layout was refused: a canvas ("LayoutError") with the message in
-// the text "LayoutErrorText". It takes no pointer hits, so what lies below it still plays.
+// the text "LayoutErrorText", and the message in the log. It takes no pointer hits, so what lies
+// below it still plays.
 GameObject* BuildLayoutErrorPanel(GameObject* parent, const std::string& message,
                                   int sortingOrder = 0);
 
@@ -126,12 +133,6 @@ T* FindWidget(const GameObject* root, std::string_view name) {
   GameObject* go = FindWidget(root, name);
   return go ? go->GetComponent<T>() : nullptr;
 }
-
-// Checks that every name (or "A/B" path) is under `root`: an empty string, or
-// "FILE: no widget \"NAME\"" for the first one missing. A scene asks this of the widgets its code
-// reaches for, so that a layout which lost one is refused as a bad file would be.
-std::string RequireWidgets(const UiLayout& layout, const GameObject* root,
-                           std::initializer_list<std::string_view> names);
 
 // Binds the buttons of a built tree to functions by their operation names. An operation
 // "Name:arg" goes to a binding of the whole name, else to an argument binding of "Name". A

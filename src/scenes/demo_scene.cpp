@@ -71,18 +71,12 @@ class DemoController : public eng::Behaviour {
 void BuildDemo(eng::Scene& scene) {
   std::string error;
   auto layout = eng::LoadUiLayout("demo", &error);
-  if (!layout) {
+  if (layout) error = layout->Require({"DemoCountText", "Timer", "Status"});
+  if (!layout || !error.empty()) {
     eng::BuildLayoutErrorPanel(nullptr, error);
     return;
   }
   auto* canvasGo = layout->Build(nullptr);
-  error = eng::RequireWidgets(*layout, canvasGo, {"DemoCountText", "Timer", "Status"});
-  if (!error.empty()) {
-    canvasGo->SetActive(false);
-    eng::GameObject::Destroy(canvasGo);
-    eng::BuildLayoutErrorPanel(nullptr, error);
-    return;
-  }
 
   auto* ctl = scene.CreateObject("DemoController")->AddComponent<DemoController>();
   ctl->countText = eng::FindWidget<eng::Text>(canvasGo, "DemoCountText");

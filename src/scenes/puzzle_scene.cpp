@@ -51,11 +51,6 @@ eng::RectTransform* Rect(GameObject* go) {
   return go ? go->GetComponent<eng::RectTransform>() : nullptr;
 }
 
-template <class T>
-T* Get(GameObject* root, std::string_view name) {
-  return FindWidget<T>(root, name);
-}
-
 // "Back:main", "Back:levels": back to that screen.
 void BindBack(eng::OpBinder& ops) {
   ops.BindArg("Back", [](const std::string& id) {
@@ -70,12 +65,12 @@ PackListItem* MakePackEntry(const UiLayout& ui, GameObject* container) {
   if (!go) return nullptr;
   auto* item = go->AddComponent<PackListItem>();
   eng::OpBinder(ui.file()).Bind("OnEventClicked", [item] { item->OnEventClicked(); }).Apply(go);
-  item->banner = Get<eng::Image>(go, "Banner");
-  item->gameModeText = Get<eng::Text>(go, "gameModeText");
+  item->banner = FindWidget<eng::Image>(go, "Banner");
+  item->gameModeText = FindWidget<eng::Text>(go, "gameModeText");
   item->showLevel = FindWidget(go, "showLevel");
-  item->levelText = Get<eng::Text>(go, "showLevel/levelText");
+  item->levelText = FindWidget<eng::Text>(go, "showLevel/levelText");
   item->locked = FindWidget(go, "locked");
-  item->starRequestText = Get<eng::Text>(go, "locked/starRequestText");
+  item->starRequestText = FindWidget<eng::Text>(go, "locked/starRequestText");
   item->rectLocked = Rect(item->locked);
   return item;
 }
@@ -106,14 +101,14 @@ LevelListItem* WireLevelEntry(const UiLayout& ui, GameObject* page, int index) {
     return BlockLevelShow::CreateTemplate(kind, parent, cell, *layout);
   };
 
-  item->levelText = Get<eng::Text>(go, "levelText");
+  item->levelText = FindWidget<eng::Text>(go, "levelText");
   item->starObj = FindWidget(go, "starObj");
   for (int i = 0; i < 3; ++i)
-    if (auto* star = Get<eng::Image>(go, "starObj/Star_" + std::to_string(i)))
+    if (auto* star = FindWidget<eng::Image>(go, "starObj/Star_" + std::to_string(i)))
       item->starsLight.push_back(star);
   item->fadeObj = FindWidget(go, "fadeObj");
   item->lockedObj = FindWidget(go, "lockedObj");
-  item->unplayableText = Get<eng::Text>(go, "unplayableText");
+  item->unplayableText = FindWidget<eng::Text>(go, "unplayableText");
   return item;
 }
 
@@ -135,11 +130,11 @@ PackScreen* WireHome(const UiLayout& ui, GameObject* screens, RedevudIziGameMana
   auto* screen = root->AddComponent<PackScreen>();
   screen->id = "main";
   auto* home = root->AddComponent<MainScreen>();
-  screen->starAllModeText = Get<eng::Text>(root, "scoreObj/starAllModeText");
+  screen->starAllModeText = FindWidget<eng::Text>(root, "scoreObj/starAllModeText");
   gm->scoreObj = FindWidget(root, "scoreObj");
   auto* content = FindWidget(root, "PackList/Content");
   screen->packListContainer = content;
-  screen->packScrollRect = Get<eng::ScrollRect>(root, "PackList");
+  screen->packScrollRect = FindWidget<eng::ScrollRect>(root, "PackList");
   const UiLayout* layout = &ui;
   screen->packItemPrefab = [layout](GameObject* c) { return MakePackEntry(*layout, c); };
 
@@ -164,9 +159,9 @@ LevelScreen* WireLevels(const UiLayout& ui, GameObject* screens, RedevudIziGameM
   screen->id = "levels";
   const UiLayout* layout = &ui;
   screen->levelPagePrefab = [layout](GameObject* parent) { return MakeLevelPage(*layout, parent); };
-  screen->title = Get<eng::Text>(root, "title");
-  screen->starInGameMode = Get<eng::Text>(root, "starInGameMode");
-  screen->pageText = Get<eng::Text>(root, "pageText");
+  screen->title = FindWidget<eng::Text>(root, "title");
+  screen->starInGameMode = FindWidget<eng::Text>(root, "starInGameMode");
+  screen->pageText = FindWidget<eng::Text>(root, "pageText");
   eng::OpBinder ops(ui.file());
   ops.Bind("PreviousPage", [screen] { screen->PreviousPage(); }).Bind("NextPage", [screen] {
     screen->NextPage();
@@ -196,10 +191,10 @@ GameScreen* WireGame(const UiLayout& ui, GameObject* screens, RedevudIziGameMana
   auto* booster = root->AddComponent<BoosterManager>();
 
   // Labels of the running level.
-  gm->packText = Get<eng::Text>(root, "Info/packText");
-  gm->levelText = Get<eng::Text>(root, "Info/levelText");
-  gm->moveText = Get<eng::Text>(root, "Info/moveText");
-  gm->bestMoveText = Get<eng::Text>(root, "Info/bestMoveText");
+  gm->packText = FindWidget<eng::Text>(root, "Info/packText");
+  gm->levelText = FindWidget<eng::Text>(root, "Info/levelText");
+  gm->moveText = FindWidget<eng::Text>(root, "Info/moveText");
+  gm->bestMoveText = FindWidget<eng::Text>(root, "Info/bestMoveText");
 
   // The board: one cell is a sixth of the cell grid.
   auto* playing = FindWidget(root, "Board");
@@ -223,10 +218,10 @@ GameScreen* WireGame(const UiLayout& ui, GameObject* screens, RedevudIziGameMana
   screen->playingObj = playing;
   screen->board = pm;
 
-  booster->hintText = Get<eng::Text>(root, "Helps/OnEventHint/hintText");
+  booster->hintText = FindWidget<eng::Text>(root, "Helps/OnEventHint/hintText");
   // The buttons the board turns on and off; it tells them apart by name.
   for (const char* name : {"OnEventHint", "OnEventReplay", "OnEventUndo", "OnEventPause:true"})
-    if (auto* b = Get<eng::Button>(root, std::string("Helps/") + name))
+    if (auto* b = FindWidget<eng::Button>(root, std::string("Helps/") + name))
       pm->buttonsInGame.push_back(b);
 
   eng::OpBinder ops(ui.file());
@@ -257,33 +252,33 @@ P* WirePopup(const std::string& id, GameObject* popupsRoot, PopupManager* popups
 
 void WirePopups(const UiLayout& ui, GameObject* parent, PopupManager* popups,
                 RedevudIziGameManager* gm) {
-  auto bind = [&](auto* popup, eng::OpBinder& ops) { ops.Apply(popup->gameObject()); };
-
   eng::OpBinder winOps(ui.file());
   auto* win = WirePopup<PopupWin>("win", parent, popups, winOps);
   for (int i = 0; i < 3; ++i)
     if (auto* star = FindWidget(win->gameObject(), "Panel/Star_" + std::to_string(i)))
       win->stars.push_back(star);
-  win->moveText = Get<eng::Text>(win->gameObject(), "winMoveText");
-  win->bestMoveText = Get<eng::Text>(win->gameObject(), "winBestMoveText");
+  win->moveText = FindWidget<eng::Text>(win->gameObject(), "winMoveText");
+  win->bestMoveText = FindWidget<eng::Text>(win->gameObject(), "winBestMoveText");
   BindBack(winOps);
   winOps.Bind("NextLevel", [win, gm] {
     win->Hide(false);
     gm->NextLevel();
   });
-  bind(win, winOps);
+  winOps.Apply(win->gameObject());
 
   eng::OpBinder lockOps(ui.file());
   auto* lock = WirePopup<PopupLock>("lock", parent, popups, lockOps);
-  lock->starHaveText = Get<eng::Text>(lock->gameObject(), "starHaveText");
-  bind(lock, lockOps);
+  lock->starHaveText = FindWidget<eng::Text>(lock->gameObject(), "starHaveText");
+  lockOps.Apply(lock->gameObject());
   popups->PopupLock = lock->gameObject();
 
   eng::OpBinder naOps(ui.file());
-  bind(WirePopup<PopupNotAvailable>("notAvailable", parent, popups, naOps), naOps);
+  WirePopup<PopupNotAvailable>("notAvailable", parent, popups, naOps);
+  naOps.Apply(FindWidget(parent, "notAvailable"));
 
   eng::OpBinder settingsOps(ui.file());
-  bind(WirePopup<PopupSettings>("settings", parent, popups, settingsOps), settingsOps);
+  WirePopup<PopupSettings>("settings", parent, popups, settingsOps);
+  settingsOps.Apply(FindWidget(parent, "settings"));
 
   eng::OpBinder pauseOps(ui.file());
   auto* pause = WirePopup<PopupPause>("pause", parent, popups, pauseOps);
@@ -292,7 +287,7 @@ void WirePopups(const UiLayout& ui, GameObject* parent, PopupManager* popups,
     if (PlayingManager::instance) PlayingManager::instance->OnEventPause(false);
     pause->Hide(false);
   });
-  bind(pause, pauseOps);
+  pauseOps.Apply(pause->gameObject());
   pause->canAndroidBackClosePopup = false;
 }
 
@@ -308,28 +303,25 @@ struct LayoutHolder : eng::Behaviour {
   std::shared_ptr<const UiLayout> layout;
 };
 
-void BuildTrafficJamScene(eng::Scene& scene) {
+void BuildTrafficJamScene(eng::Scene&) {
   std::string error;
   auto layout = eng::LoadUiLayout(kLayout, &error);
-  if (!layout) {
+  // The widgets and templates this code reaches for must be in the file before anything is built.
+  if (layout)
+    error = layout->Require(
+        {"Managers", "ScreenManager", "Screens/main", "main/PackList/Content", "main/scoreObj",
+         "Screens/levels", "Screens/game", "game/Board", "Board/Cells", "Board/Blocks",
+         "Board/arrowImage", "Board/HandLayer/Hand", "game/Helps", "Popups/win", "Popups/lock",
+         "Popups/notAvailable", "Popups/settings", "Popups/pause"},
+        {"PackEntry", "LevelEntry", "LevelPage", "MiniCell", "MiniBlock", "LevelView",
+         "LevelView/Content", "BoardCell", "Block/Image", "Block/Boxs", "Block/Fade", "Block/Hint",
+         "BlockBox"});
+  if (!layout || !error.empty()) {
     eng::BuildLayoutErrorPanel(nullptr, error);
     return;
   }
   const UiLayout& ui = *layout;
   auto* canvas = ui.Build(nullptr);
-  // The widgets the game code reaches for must be there before anything is wired.
-  error = eng::RequireWidgets(
-      ui, canvas,
-      {"Managers", "ScreenManager", "Screens/main", "main/PackList/Content", "main/scoreObj",
-       "Screens/levels", "Screens/game", "game/Board", "Board/Cells", "Board/Blocks",
-       "Board/arrowImage", "Board/Hand", "game/Helps", "Popups/win", "Popups/lock",
-       "Popups/notAvailable", "Popups/settings", "Popups/pause"});
-  if (!error.empty()) {
-    canvas->SetActive(false);
-    eng::GameObject::Destroy(canvas);
-    eng::BuildLayoutErrorPanel(nullptr, error);
-    return;
-  }
   canvas->AddComponent<LayoutHolder>()->layout = layout;
 
   // The controllers first: the screens read the packs when they come up.
@@ -347,7 +339,6 @@ void BuildTrafficJamScene(eng::Scene& scene) {
 
   auto* sm = FindWidget(canvas, "ScreenManager")->AddComponent<ScreenManager>();
   sm->screens = {home, levels, game};
-  (void)scene;
 }
 
 app::SceneRegistrar reg_(10, "TrafficJam", &BuildTrafficJamScene);
