@@ -94,6 +94,25 @@ TEST(UiLayoutCheck, TooDeepAndBrokenTextsAreRefusedByTheReaderWithLineAndColumn)
   EXPECT_EQ(broken.rfind("content/ui/test.json: line 3, column ", 0), 0u) << broken;
 }
 
+TEST(UiLayoutCheck, TemplateUsesThatMultiplyPastTheWidgetLimitAreRefused) {
+  // T0 holds ten T1, each holding ten T2 ...: a small text for a million widgets.
+  std::string t = R"({"type":"panel","name":"R","templates":{)";
+  for (int i = 0; i < 6; ++i) {
+    t += "\"T" + std::to_string(i) + R"(":{"type":"panel","name":"P")";
+    if (i < 5) {
+      t += R"(,"children":[)";
+      for (int k = 0; k < 10; ++k)
+        t += std::string(k ? "," : "") + R"({"template":"T)" + std::to_string(i + 1) +
+             R"(","name":"C)" + std::to_string(k) + "\"}";
+      t += "]";
+    }
+    t += i < 5 ? "}," : "}";
+  }
+  t += R"(},"children":[{"template":"T0"}]})";
+  std::string err = Refusal(t);
+  EXPECT_NE(err.find(": more than 100000 widgets in one layout"), std::string::npos) << err;
+}
+
 TEST(UiLayoutCheck, AMissingFileIsRefusedWithItsName) {
   std::string err;
   EXPECT_EQ(eng::UiLayout::Load("/nonexistent/ui/x.json", &err), nullptr);

@@ -203,6 +203,7 @@ class Checker {
     resolving_.erase(name);
     --nesting_;
     resolved_[name] = n;
+    sizes_[name] = Count(n);
     return n;
   }
 
@@ -445,6 +446,11 @@ class Checker {
     if (!templatesJson_ || !templatesJson_->contains(t) || t.empty() || t[0] == '_')
       Fail(path + "/template", "unknown template \"" + util::Clip(t, 30) + "\"");
     n = ResolveTemplate(t);
+    // A use costs as many widgets as the template holds: uses of uses must not multiply into
+    // more widgets than a layout may have.
+    widgets_ += sizes_[t] - 1;
+    if (widgets_ > kMaxWidgets)
+      Fail(path, "more than " + std::to_string(kMaxWidgets) + " widgets in one layout");
     for (auto it = v.begin(); it != v.end(); ++it) {
       const std::string& k = it.key();
       const std::string p = path + "/" + Key(k);
@@ -479,6 +485,12 @@ class Checker {
     }
   }
 
+  static size_t Count(const LayoutNode& n) {
+    size_t c = 1;
+    for (const LayoutNode& k : n.children) c += Count(k);
+    return c;
+  }
+
   static const LayoutNode* FindIn(const LayoutNode& n, const std::string& name) {
     for (const LayoutNode& c : n.children) {
       if (c.name == name) return &c;
@@ -491,6 +503,7 @@ class Checker {
   const json* templatesJson_ = nullptr;
   std::unordered_map<std::string, glm::vec4> palette_;
   std::unordered_map<std::string, LayoutNode> resolved_;
+  std::unordered_map<std::string, size_t> sizes_;  // widgets in each resolved template
   std::unordered_set<std::string> resolving_;
   int nesting_ = 0;
   size_t widgets_ = 0;

@@ -1,6 +1,7 @@
 // Scene 10, the traffic-jam puzzle: the home screen with the pack list, the level list of the
 // chosen pack and the game screen with the board, the popups over them, and the puzzle's
 // controllers. Every screen switch inside the puzzle is a screen transition, not a scene load.
+// What the screens look like is content/ui/puzzle.json; this file wires the game to it.
 //
 // Names are the automation interface: buttons are named after the operation they call
 // ("OnEventHint", "NextLevel", "Back:levels"), list entries after what they show ("Pack_0",
