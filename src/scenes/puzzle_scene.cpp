@@ -76,9 +76,15 @@ PackListItem* MakePackEntry(const UiLayout& ui, GameObject* container) {
   return item;
 }
 
-// Wires entry `index` of a level page (the entries are in the page template).
+// Wires entry `index` of a level page: the entries are the page template's buttons, in order.
 LevelListItem* WireLevelEntry(const UiLayout& ui, GameObject* page, int index) {
-  GameObject* go = page->child(static_cast<size_t>(index));
+  GameObject* go = nullptr;
+  int seen = 0;
+  for (GameObject* c : page->children())
+    if (c->GetComponent<eng::Button>() && seen++ == index) {
+      go = c;
+      break;
+    }
   if (!go) return nullptr;
   auto* item = go->AddComponent<LevelListItem>();
   item->button = go->GetComponent<eng::Button>();
