@@ -13,6 +13,7 @@
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "engine/ui_layout.h"
+#include "util/json_read.h"
 
 namespace {
 
@@ -22,6 +23,17 @@ std::string PuzzleText() {
   ss << in.rdbuf();
   return ss.str();
 }
+
+// The JSON reader alone, for comparison: what the check adds on top of it.
+void BM_PuzzleLayoutJsonOnly(benchmark::State& state) {
+  const std::string text = PuzzleText();
+  for (auto _ : state) {
+    std::string err;
+    auto doc = util::ParseJson(text, &err);
+    benchmark::DoNotOptimize(doc);
+  }
+}
+BENCHMARK(BM_PuzzleLayoutJsonOnly)->Unit(benchmark::kMicrosecond);
 
 // Parse and check only.
 void BM_PuzzleLayoutCheck(benchmark::State& state) {
