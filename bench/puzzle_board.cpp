@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/ui.h"
+#include "engine/ui_layout.h"
 #include "puzzle/game/block_obj.h"
 #include "puzzle/model/board.h"
 #include "puzzle/game/playing_manager.h"
@@ -27,6 +28,7 @@ const char* kBusyBoard =
     "KMMNNo";
 
 struct BoardRig {
+  std::shared_ptr<const eng::UiLayout> layout;  // outlives the objects built from it
   std::unique_ptr<eng::Engine> engine = std::make_unique<eng::Engine>();
   PlayingManager* pm = nullptr;
 
@@ -49,8 +51,11 @@ struct BoardRig {
     blocks->AddComponent<eng::RectTransform>()->sizeDelta = {600.0f, 600.0f};
     pm->blockContainer = blocks;
     PlayingManager* manager = pm;
-    pm->blocksPrefab = [manager](int kind, eng::GameObject* parent) {
-      return BlockObj::CreateTemplate(kind, parent, 100.0f, manager);
+    // The blocks come from the shipped puzzle layout's templates, as in the game.
+    layout = eng::LoadUiLayout("puzzle", nullptr);
+    const eng::UiLayout* ui = layout.get();
+    pm->blocksPrefab = [manager, ui](int kind, eng::GameObject* parent) {
+      return BlockObj::CreateTemplate(kind, parent, 100.0f, manager, *ui);
     };
     canvas->SetActive(true);
     engine->Step(1.0f / 60.0f);

@@ -134,6 +134,7 @@ class Selectable : public Component, public PointerHandler {
 class Button : public Selectable {
  public:
   Event<> onClick;
+  std::string operation;  // the operation a layout file names for it (see ui_layout.h)
   void OnPointerClick(const PointerEventData&) override;
   bool TakesDrag() const override { return false; }
   // Runs the click as a press would (used by the hit path only).

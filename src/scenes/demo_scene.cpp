@@ -12,6 +12,7 @@
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "engine/ui_layout.h"
 
 namespace {
 
@@ -66,73 +67,26 @@ class DemoController : public eng::Behaviour {
   int seconds_ = 0;
 };
 
-eng::RectTransform* Place(eng::GameObject* go, glm::vec2 anchor, glm::vec2 size, glm::vec2 offset) {
-  auto* rt = go->AddComponent<eng::RectTransform>();
-  rt->Place(anchor, size, offset);
-  return rt;
-}
-
-eng::Text* Label(eng::Scene& scene, const char* name, eng::GameObject* parent, glm::vec2 anchor,
-                 glm::vec2 size, glm::vec2 offset, const std::string& text, float fontSize) {
-  auto* go = scene.CreateObject(name, parent);
-  Place(go, anchor, size, offset);
-  auto* t = go->AddComponent<eng::Text>();
-  t->text = text;
-  t->fontSize = fontSize;
-  return t;
-}
-
-eng::Button* MakeButton(eng::Scene& scene, const char* name, eng::GameObject* parent,
-                        glm::vec2 offset, const char* label, eng::Text** labelOut) {
-  auto* go = scene.CreateObject(name, parent);
-  Place(go, {0.5f, 0.5f}, {360.0f, 120.0f}, offset);
-  auto* img = go->AddComponent<eng::Image>();
-  img->color = {0.18f, 0.45f, 0.85f, 1.0f};
-  img->cornerRadius = 24.0f;
-  auto* b = go->AddComponent<eng::Button>();
-  auto* t = Label(scene, (std::string(name) + "Label").c_str(), go, {0.5f, 0.5f}, {340.0f, 100.0f},
-                  {0.0f, 0.0f}, label, 48.0f);
-  t->color = {1.0f, 1.0f, 1.0f, 1.0f};
-  if (labelOut) *labelOut = t;
-  return b;
-}
-
+// The screen is content/ui/demo.json; a refused file leaves the scene with its error panel.
 void BuildDemo(eng::Scene& scene) {
-  auto* canvasGo = scene.CreateObject("DemoCanvas");
-  canvasGo->AddComponent<eng::RectTransform>()->Stretch();
-  canvasGo->AddComponent<eng::Canvas>();
-
-  auto* bg = scene.CreateObject("Background", canvasGo);
-  bg->AddComponent<eng::RectTransform>()->Stretch();
-  auto* bgImg = bg->AddComponent<eng::Image>();
-  bgImg->color = {0.08f, 0.09f, 0.12f, 1.0f};
-  bgImg->raycastTarget = false;
-
-  Label(scene, "Title", canvasGo, {0.5f, 1.0f}, {1200.0f, 120.0f}, {0.0f, -120.0f},
-        "Tightspot engine demo", 72.0f);
+  std::string error;
+  auto layout = eng::LoadUiLayout("demo", &error);
+  if (layout) error = layout->Require({"DemoCountText", "Timer", "Status"});
+  if (!layout || !error.empty()) {
+    eng::BuildLayoutErrorPanel(nullptr, error);
+    return;
+  }
+  auto* canvasGo = layout->Build(nullptr);
 
   auto* ctl = scene.CreateObject("DemoController")->AddComponent<DemoController>();
-
-  auto* count = MakeButton(scene, "Count", canvasGo, {-300.0f, 60.0f}, "Count", nullptr);
-  count->onClick.Add([ctl] { ctl->Count(); }, "Count");
-  ctl->countText = Label(scene, "DemoCountText", canvasGo, {0.5f, 0.5f}, {300.0f, 120.0f},
-                         {150.0f, 60.0f}, "0", 64.0f);
-
-  eng::Text* pauseLabel = nullptr;
-  auto* pause = MakeButton(scene, "Pause", canvasGo, {-300.0f, -120.0f}, "Pause", &pauseLabel);
-  pause->onClick.Add([ctl] { ctl->TogglePause(); }, "Pause");
-  ctl->pauseLabel = pauseLabel;
-
-  Label(scene, "TimerCaption", canvasGo, {0.5f, 0.5f}, {300.0f, 80.0f}, {150.0f, -80.0f},
-        "game seconds", 32.0f);
-  ctl->timerText = Label(scene, "Timer", canvasGo, {0.5f, 0.5f}, {300.0f, 120.0f},
-                         {150.0f, -150.0f}, "0", 64.0f);
-
-  auto* status =
-      Label(scene, "Status", canvasGo, {0.5f, 0.0f}, {600.0f, 100.0f}, {0.0f, 140.0f}, "", 56.0f);
-  status->color = {0.4f, 0.9f, 0.5f, 1.0f};
-  status->gameObject()->SetActive(false);
-  ctl->status = status->gameObject();
+  ctl->countText = eng::FindWidget<eng::Text>(canvasGo, "DemoCountText");
+  ctl->timerText = eng::FindWidget<eng::Text>(canvasGo, "Timer");
+  ctl->status = eng::FindWidget(canvasGo, "Status");
+  ctl->pauseLabel = eng::FindWidget<eng::Text>(canvasGo, "Pause/PauseLabel");
+  eng::OpBinder(layout->file())
+      .Bind("Count", [ctl] { ctl->Count(); })
+      .Bind("Pause", [ctl] { ctl->TogglePause(); })
+      .Apply(canvasGo);
 }
 
 app::SceneRegistrar reg_(100, "Demo", &BuildDemo);

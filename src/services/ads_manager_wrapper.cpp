@@ -8,6 +8,7 @@
 #include "engine/prefs.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "engine/ui_layout.h"
 #include "platform/analytics_sdk.h"
 #include "platform/attribution.h"
 #include "platform/settings.h"
@@ -24,6 +25,9 @@ eng::FreshRun reset_([] {
   AdsManagerWrapper::isBannerAdCall = false;
   AdsManagerWrapper::isMRectAdCall = false;
 });
+
+// The ads' canvas draws above every screen.
+constexpr int kAdsCanvasOrder = 1000;
 
 using platform::AdFormat;
 using platform::AdViewPosition;
@@ -46,13 +50,6 @@ const IdSetting kIdSettings[] = {
 
 platform::AdNetwork* Net() {
   return platform::AdNetwork::Current();
-}
-
-eng::GameObject* Widget(const char* name, eng::GameObject* parent, glm::vec2 anchor, glm::vec2 size,
-                        glm::vec2 offset = {0, 0}) {
-  eng::GameObject* go = eng::GameObject::Create(name, parent);
-  go->AddComponent<eng::RectTransform>()->Place(anchor, size, offset);
-  return go;
 }
 
 }  // namespace
@@ -107,43 +104,22 @@ void AdsManagerWrapper::ReadSettings() {
 }
 
 void AdsManagerWrapper::BuildWidgets() {
-  eng::GameObject* canvasGo = eng::GameObject::Create("AdsCanvas", gameObject());
-  canvasGo->AddComponent<eng::RectTransform>()->Stretch();
-  canvasGo->AddComponent<eng::Canvas>()->sortingOrder = 1000;  // above every screen
-
-  topBar = Widget("TopBar", canvasGo, {0.5f, 1.0f}, {1000, 150}, {0, -75});
-  topBar->AddComponent<eng::Image>()->color = {0.1f, 0.1f, 0.1f, 1.0f};
-  topBar->SetActive(false);
-
-  rectBg = Widget("RectBg", canvasGo, {1.0f, 0.0f}, {640, 530}, {-330, 275});
-  rectBg->AddComponent<eng::Image>()->color = {0.1f, 0.1f, 0.1f, 1.0f};
-  rectBg->SetActive(false);
-
-  adLoadingPanel = eng::GameObject::Create("AdLoadingPanel", canvasGo);
-  adLoadingPanel->AddComponent<eng::RectTransform>()->Stretch();
-  adLoadingPanel->AddComponent<eng::Image>()->color = {0.0f, 0.0f, 0.0f, 0.85f};
-  eng::GameObject* text =
-      Widget("AdLoadingText", adLoadingPanel, {0.5f, 0.5f}, {1200, 100}, {0, 80});
-  auto* t = text->AddComponent<eng::Text>();
-  t->text = "Loading ad...";
-  t->fontSize = 56.0f;
-  eng::GameObject* bar = Widget("AdLoadingBar", adLoadingPanel, {0.5f, 0.5f}, {900, 40}, {0, -40});
-  bar->AddComponent<eng::Image>()->color = {0.25f, 0.25f, 0.25f, 1.0f};
-  eng::GameObject* filler = eng::GameObject::Create("AdLoadingFiller", bar);
-  filler->AddComponent<eng::RectTransform>()->Stretch();
-  adLoadingFiller = filler->AddComponent<eng::Image>();
-  adLoadingFiller->color = {1.0f, 0.8f, 0.1f, 1.0f};
-  adLoadingFiller->type = eng::Image::Type::Filled;
-  adLoadingFiller->fillMethod = eng::Image::FillMethod::Horizontal;
-  adLoadingFiller->fillAmount = 0.0f;
-  adLoadingPanel->SetActive(false);
-
-  eng::GameObject* log = Widget("AdLog", canvasGo, {0.0f, 0.0f}, {1200, 40}, {610, 30});
-  _log = log->AddComponent<eng::Text>();
-  _log->fontSize = 24.0f;
-  _log->alignment = eng::Text::Align::Left;
+  // The canvas is content/ui/ads.json. A refused file shows its error above every screen (it
+  // takes no touches) and the ads run without their panels.
+  std::string error;
+  auto layout = eng::LoadUiLayout("ads", &error);
+  if (!layout) {
+    eng::BuildLayoutErrorPanel(gameObject(), error, kAdsCanvasOrder);
+    return;
+  }
+  eng::GameObject* canvasGo = layout->Build(gameObject());
+  topBar = eng::FindWidget(canvasGo, "TopBar");
+  rectBg = eng::FindWidget(canvasGo, "RectBg");
+  adLoadingPanel = eng::FindWidget(canvasGo, "AdLoadingPanel");
+  adLoadingFiller = eng::FindWidget<eng::Image>(canvasGo, "AdLoadingPanel/AdLoadingFiller");
+  _log = eng::FindWidget<eng::Text>(canvasGo, "AdLog");
   // The on-screen ad log is for testers; players see it only with the setting on.
-  log->SetActive(platform::Settings::GetBool("ads.showLog", false));
+  if (_log) _log->gameObject()->SetActive(platform::Settings::GetBool("ads.showLog", false));
 }
 
 void AdsManagerWrapper::SetLog(const std::string& line) {

@@ -14,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "engine/ui_layout.h"
 #include "platform/key_bindings.h"
 
 namespace desktop {
@@ -228,6 +229,10 @@ bool Frontend::Frame(float dt, bool render) {
       Resized(e.window.data1, e.window.data2);
     } else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F3) {
       overlay_ = !overlay_;
+    } else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F5) {
+      // The designer's reload: the active scene is built again from the layout files on disk.
+      std::string err = eng::ReloadActiveScene();
+      if (!err.empty()) eng::Log::Warn("[Desktop] F5: {}", err);
     }
     input_.Handle(e, in);
   }

@@ -6,6 +6,7 @@
 
 #include "engine/game_object.h"
 #include "engine/time.h"
+#include "engine/ui_layout.h"
 #include "puzzle/game/playing_manager.h"
 #include "puzzle/game/ui_animation.h"
 #include "puzzle/model/board.h"
@@ -67,23 +68,6 @@ bool KindHorizontal(int kind) {
   return puzzle::KindIsHorizontal(static_cast<puzzle::BlockKind>(kind));
 }
 
-eng::Image* AddImage(eng::GameObject* go, glm::vec4 color, bool raycast) {
-  auto* img = go->AddComponent<eng::Image>();
-  img->color = color;
-  img->raycastTarget = raycast;
-  return img;
-}
-
-eng::RectTransform* CornerRect(eng::GameObject* go, glm::vec2 size, glm::vec2 pos) {
-  auto* rt = go->GetComponent<eng::RectTransform>();
-  if (!rt) rt = go->AddComponent<eng::RectTransform>();
-  rt->anchorMin = rt->anchorMax = {0.0f, 0.0f};
-  rt->pivot = {0.0f, 0.0f};
-  rt->sizeDelta = size;
-  rt->anchoredPosition = pos;
-  return rt;
-}
-
 // "Grid_{row}_{column}", the name a cell box takes in the cell it covers.
 const std::string& CellName(int row, int col) {
   static const std::vector<std::string> names = [] {
@@ -96,24 +80,18 @@ const std::string& CellName(int row, int col) {
   return names[static_cast<size_t>(row * 6 + col)];
 }
 
-eng::RectTransform* FillRect(eng::GameObject* go, float inset) {
-  auto* rt = go->AddComponent<eng::RectTransform>();
-  rt->Stretch();
-  rt->sizeDelta = {-2.0f * inset, -2.0f * inset};
-  return rt;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- BlockObj
 
 BlockObj* BlockObj::CreateTemplate(int kind, eng::GameObject* parent, float cell,
-                                   PlayingManager* manager) {
+                                   PlayingManager* manager, const eng::UiLayout& layout) {
   const int len = KindLength(kind);
   const bool hor = KindHorizontal(kind);
-  auto* go = eng::GameObject::Create("Block", parent);
-  glm::vec2 size = hor ? glm::vec2(len * cell, cell) : glm::vec2(cell, len * cell);
-  CornerRect(go, size, {0.0f, 0.0f});
+  auto* go = layout.Instantiate("Block", parent);
+  if (!go) return nullptr;
+  if (auto* rt = go->GetComponent<eng::RectTransform>())
+    rt->sizeDelta = hor ? glm::vec2(len * cell, cell) : glm::vec2(cell, len * cell);
 
   auto* b = go->AddComponent<BlockObj>();
   b->blockRange = len;
@@ -122,34 +100,24 @@ BlockObj* BlockObj::CreateTemplate(int kind, eng::GameObject* parent, float cell
   b->cellSize = cell;
   b->manager = manager;
 
-  auto* art = eng::GameObject::Create("Image", go);
-  FillRect(art, cell * 0.05f);
-  b->image = AddImage(art, puzzle::KindColor(kind), false);
-  b->image->cornerRadius = cell * 0.18f;
-  // Drawn as a car seen from above (a truck for the three-cell blocks).
-  b->image->sprite = len == 3 ? "truck" : "car";
-
-  b->boxsObj = eng::GameObject::Create("Boxs", go);
-  FillRect(b->boxsObj, 0.0f);
-  for (int i = 0; i < len; ++i) {
-    auto* box = eng::GameObject::Create("Box", b->boxsObj);
-    box->tag = "Block";
-    glm::vec2 at = hor ? glm::vec2(i * cell, 0.0f) : glm::vec2(0.0f, i * cell);
-    CornerRect(box, {cell, cell}, at);
-    auto* img = AddImage(box, {1.0f, 1.0f, 1.0f, 0.08f}, true);
-    img->cornerRadius = cell * 0.12f;
+  b->image = eng::FindWidget<eng::Image>(go, "Image");
+  if (b->image) {
+    b->image->color = puzzle::KindColor(kind);
+    // Drawn as a car seen from above (a truck for the three-cell blocks).
+    b->image->sprite = len == 3 ? "truck" : "car";
+  }
+  b->boxsObj = eng::FindWidget(go, "Boxs");
+  for (int i = 0; i < len && b->boxsObj; ++i) {
+    auto* box = layout.Instantiate("BlockBox", b->boxsObj);
+    if (!box) break;
+    if (auto* rt = box->GetComponent<eng::RectTransform>()) {
+      rt->sizeDelta = {cell, cell};
+      rt->anchoredPosition += hor ? glm::vec2(i * cell, 0.0f) : glm::vec2(0.0f, i * cell);
+    }
     b->boxs.push_back(box);
   }
-
-  b->fadeObj = eng::GameObject::Create("Fade", go);
-  FillRect(b->fadeObj, cell * 0.05f);
-  AddImage(b->fadeObj, {0.0f, 0.0f, 0.0f, 0.55f}, false)->cornerRadius = cell * 0.18f;
-  b->fadeObj->SetActive(false);
-
-  b->hintObj = eng::GameObject::Create("Hint", go);
-  FillRect(b->hintObj, cell * 0.05f);
-  AddImage(b->hintObj, {1.0f, 1.0f, 1.0f, 0.35f}, false)->cornerRadius = cell * 0.18f;
-  b->hintObj->SetActive(false);
+  b->fadeObj = eng::FindWidget(go, "Fade");
+  b->hintObj = eng::FindWidget(go, "Hint");
   return b;
 }
 
@@ -262,14 +230,17 @@ eng::Image* BlockLevelShow::GetImage() {
   return image_;
 }
 
-BlockLevelShow* BlockLevelShow::CreateTemplate(int kind, eng::GameObject* parent, float cell) {
+BlockLevelShow* BlockLevelShow::CreateTemplate(int kind, eng::GameObject* parent, float cell,
+                                               const eng::UiLayout& layout) {
   const int len = KindLength(kind);
   const bool hor = KindHorizontal(kind);
-  auto* go = eng::GameObject::Create("MiniBlock", parent);
-  float inset = cell * 0.08f;
-  glm::vec2 size = hor ? glm::vec2(len * cell, cell) : glm::vec2(cell, len * cell);
-  CornerRect(go, size - glm::vec2(2.0f * inset), {inset, inset});
-  auto* img = AddImage(go, puzzle::KindColor(kind), false);
-  img->cornerRadius = cell * 0.2f;
+  auto* go = layout.Instantiate("MiniBlock", parent);
+  if (!go) return nullptr;
+  if (auto* rt = go->GetComponent<eng::RectTransform>()) {
+    glm::vec2 inset = rt->anchoredPosition;
+    glm::vec2 size = hor ? glm::vec2(len * cell, cell) : glm::vec2(cell, len * cell);
+    rt->sizeDelta = size - 2.0f * inset;
+  }
+  if (auto* img = go->GetComponent<eng::Image>()) img->color = puzzle::KindColor(kind);
   return go->AddComponent<BlockLevelShow>();
 }

@@ -14,6 +14,9 @@
 #include "puzzle/game/screen_fit.h"
 
 class PlayingManager;
+namespace eng {
+class UiLayout;
+}
 
 // One row of the board's occupancy grid: six slots, each the cell box covering it or null.
 struct GridContainer {
@@ -42,9 +45,10 @@ class BlockObj : public MonoHandler, public eng::PointerHandler {
   // The block's number on the manager's puzzle::Board while it is placed in a level.
   int boardIndex = -1;
 
-  // Builds a block of one of the five kinds (the template of that kind) under `parent`.
+  // Builds a block of one of the five kinds under `parent` from the layout's "Block" template,
+  // with one "BlockBox" per cell.
   static BlockObj* CreateTemplate(int kind, eng::GameObject* parent, float cellSize,
-                                  PlayingManager* manager);
+                                  PlayingManager* manager, const eng::UiLayout& layout);
 
   int GetIntPositionX() const { return static_cast<int>(position_.x); }
   int GetIntPositionY() const { return static_cast<int>(position_.y); }
@@ -100,8 +104,11 @@ class BlockLevelShow : public eng::Behaviour {
  public:
   eng::RectTransform* GetRect();
   eng::Image* GetImage();
-  // Builds a miniature block of one kind under `parent`, `cell` units per cell.
-  static BlockLevelShow* CreateTemplate(int kind, eng::GameObject* parent, float cell);
+  // Builds a miniature block of one kind under `parent` from the layout's "MiniBlock" template
+  // (its size is one cell less its inset on each side, its position the inset), `cell` units per
+  // cell.
+  static BlockLevelShow* CreateTemplate(int kind, eng::GameObject* parent, float cell,
+                                        const eng::UiLayout& layout);
 
  private:
   eng::RectTransform* rect_ = nullptr;

@@ -17,9 +17,9 @@
 #include "puzzle/game/timer.h"
 
 namespace {
-constexpr size_t kHintButton = 0;
-constexpr size_t kReplayButton = 1;
-constexpr size_t kUndoButton = 2;
+// The helps the board turns on and off, by their names in the layout.
+constexpr std::string_view kReplayButton = "OnEventReplay";
+constexpr std::string_view kUndoButton = "OnEventUndo";
 constexpr float kFlickGlide = 0.3f;
 
 Level* RunningLevel() {
@@ -181,13 +181,14 @@ BlockObj* PlayingManager::GetBlockObj(puzzle::BlockKind blockKind) {
   return b;
 }
 
-void PlayingManager::SetButton(size_t index, bool interactable) {
-  if (index < buttonsInGame.size() && buttonsInGame[index])
-    buttonsInGame[index]->interactable = interactable;
+void PlayingManager::SetButton(std::string_view name, bool interactable) {
+  for (eng::Button* b : buttonsInGame)
+    if (b && b->gameObject()->name == name) b->interactable = interactable;
 }
 
 void PlayingManager::VisibleButton(bool v) {
-  for (size_t i = 0; i < buttonsInGame.size(); ++i) SetButton(i, v);
+  for (eng::Button* b : buttonsInGame)
+    if (b) b->interactable = v;
 }
 
 void PlayingManager::HideAllBlock() {

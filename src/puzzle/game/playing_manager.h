@@ -16,6 +16,7 @@
 #include <glm/glm.hpp>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "engine/instance_slot.h"
@@ -49,7 +50,8 @@ class PlayingManager : public MonoHandler {
   eng::GameObject* blockContainer = nullptr;
   eng::GameObject* arrowImage = nullptr;
   std::vector<BlockObj*> blockObjsInGame;
-  // Entry 0 hint, 1 replay, 2 undo; the rest (pause, back) follow.
+  // The buttons beside the board (hint, replay, undo, pause), in any order: the board finds the
+  // one it means by its name.
   std::vector<eng::Button*> buttonsInGame;
   std::vector<glm::vec3> listStartPosition;
   std::vector<UndoAction> undoActions;
@@ -132,7 +134,7 @@ class PlayingManager : public MonoHandler {
   void PlaceLevel();
   void Drag(glm::vec2 p);
   void Release(glm::vec2 p);
-  void SetButton(size_t index, bool interactable);
+  void SetButton(std::string_view name, bool interactable);
   BlockObj* GetBlockObj(puzzle::BlockKind kind);
   // Tells the board that `block` now stands where its object is (undo, a refused hint move).
   void PutOnBoard(BlockObj* block);
