@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "app/game_app.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "scenes/scene_list.h"
 
 namespace {
 
@@ -135,6 +135,8 @@ void BuildDemo(eng::Scene& scene) {
   ctl->status = status->gameObject();
 }
 
-app::SceneRegistrar reg_(100, "Demo", &BuildDemo);
-
 }  // namespace
+
+void scenes::BuildDemoScene(eng::Scene& scene) {
+  BuildDemo(scene);
+}

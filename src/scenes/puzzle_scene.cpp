@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/game_app.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -33,6 +32,7 @@
 #include "puzzle/game/screen_fit.h"
 #include "puzzle/game/screen_manager.h"
 #include "puzzle/game/scroll_snap_rect.h"
+#include "scenes/scene_list.h"
 
 namespace {
 
@@ -479,7 +479,7 @@ void BuildPopups(GameObject* parent, PopupManager* popups, RedevudIziGameManager
 // ---------------------------------------------------------------- the scene
 
 std::string PacksPath() {
-  std::string configured = platform::Settings::GetString(app::kPacksSetting);
+  std::string configured = platform::Settings::GetString(scenes::kPacksSetting);
   return configured.empty() ? puzzle::DefaultPackPath() : configured;
 }
 
@@ -506,6 +506,8 @@ void BuildTrafficJamScene(eng::Scene& scene) {
   sm->screens = {home, levels, game};
 }
 
-app::SceneRegistrar reg_(10, "TrafficJam", &BuildTrafficJamScene);
-
 }  // namespace
+
+void scenes::BuildTrafficJam(eng::Scene& scene) {
+  BuildTrafficJamScene(scene);
+}

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/game_app.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -32,15 +31,6 @@ bool StepUntil(eng::Engine& e, int maxFrames, Done done) {
   }
   return done();
 }
-
-void OnBeforeStart(bool directLaunch) {
-  if (!directLaunch) return;  // scene 0 brings the services up itself
-  BringUpForDirectLaunch();
-}
-
-struct HookRegistrar {
-  HookRegistrar() { app::GameApp::Hooks::AddBeforeStart(&OnBeforeStart); }
-} hook_;
 
 }  // namespace
 
