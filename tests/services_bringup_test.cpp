@@ -13,7 +13,7 @@
 #include "services/fb_analytics.h"
 #include "services/services_bring_up.h"
 #include "services/veldrin_ads_helper_class.h"
-#include "extras/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/quillon_data_manager.h"
 #include "support/services_test_support.h"
 

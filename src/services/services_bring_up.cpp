@@ -12,7 +12,7 @@
 #include "platform/settings.h"
 #include "services/ads_manager_wrapper.h"
 #include "services/fb_analytics.h"
-#include "extras/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/quillon_data_manager.h"
 
 namespace services {
@@ -44,7 +44,9 @@ PersistentObjects CreatePersistentObjects() {
   o.sound = SoundManager::Create();
   o.remoteData = eng::GameObject::Create("QuillonDataManager");
   o.remoteData->SetActive(false);
-  o.remoteData->AddComponent<QuillonDataManager>();
+  o.remoteData->AddComponent<QuillonDataManager>()->analyticsInitialized = [] {
+    return FbAnalytics::Instance && FbAnalytics::Instance->firebaseInitialized;
+  };
   return o;
 }
 

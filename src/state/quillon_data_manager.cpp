@@ -8,7 +8,6 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "services/fb_analytics.h"
 
 QuillonDataManager* QuillonDataManager::Instance = nullptr;
 int QuillonDataManager::currentLevelRate = 0;
@@ -57,7 +56,7 @@ void QuillonDataManager::FetchTask() {
 }
 
 void QuillonDataManager::FetchData() {
-  if (FbAnalytics::Instance && FbAnalytics::Instance->firebaseInitialized) {
+  if (analyticsInitialized && analyticsInitialized()) {
     StartRoutine(FetchRemoteConfigData());
     return;
   }
