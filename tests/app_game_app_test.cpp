@@ -13,6 +13,8 @@
 #include "support/temp_dir.h"
 #include "app/game_app.h"
 #include "app/play/headless.h"
+#include "app/play/play_api.h"
+#include "app/wiring.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/prefs.h"
@@ -213,8 +215,25 @@ TEST(CommandLine, HelpListsTheOptionsAndTheScenes) {
   Proc p = RunTightspot("--help");
   EXPECT_EQ(p.rc, 0);
   for (const char* s : {"--headless", "--play", "--data-dir", "--settings", "--packs", "--scene",
-                        "--seconds", "--screenshot", "--after", "--size", "100 Demo"})
+                        "--seconds", "--screenshot", "--after", "--size"})
     EXPECT_NE(p.out.find(s), std::string::npos) << s;
+  for (const auto& s : scenes::List())
+    EXPECT_NE(p.out.find(std::to_string(s.index) + " " + s.name), std::string::npos) << s.name;
+}
+
+TEST(CommandLine, HelpVerbsListsEveryVerbOfTheGame) {
+  Proc p = RunTightspot("--help-verbs");
+  EXPECT_EQ(p.rc, 0) << p.out;
+  // The built-in verbs and the game's table, line by line (a window build adds its own).
+  std::string want = play::VerbHelp(&app::GameVerbs());
+  for (size_t at = 0; at < want.size();) {
+    size_t end = want.find('\n', at);
+    std::string line = want.substr(at, end - at);
+    if (line.find("(not available yet)") == std::string::npos) {
+      EXPECT_NE(p.out.find(line + "\n"), std::string::npos) << line << "\n" << p.out;
+    }
+    at = end + 1;
+  }
 }
 
 TEST(CommandLine, APlayScriptRunsAndItsResultIsTheExitCode) {

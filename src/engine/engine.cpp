@@ -42,8 +42,14 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   in_->scenes.push_back(std::move(persistent));
   FreshRun::ResetAll();
   const SystemList& list = options_.systems ? *options_.systems : DefaultSystems();
-  for (SystemFactory make : list) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    SystemFactory make = list[i];
     if (!make) continue;
+    if (std::find(list.begin(), list.begin() + static_cast<long>(i), make) !=
+        list.begin() + static_cast<long>(i)) {
+      Log::Error("[Engine] the system list names a system twice; the second is left out");
+      continue;
+    }
     std::unique_ptr<EngineSystem> sys = make(*this);
     if (!sys) continue;
     EngineSystem& ref = *sys;
