@@ -79,6 +79,15 @@ class DesktopRender : public ::testing::Test {
   }
 };
 
+TEST_F(DesktopRender, WithoutASceneTheWindowOpensOnTheFirstSceneOfTheGame) {
+  auto f = Start("");
+  ASSERT_TRUE(f);
+  eng::Scene* s = eng::SceneManager::GetActiveScene();
+  ASSERT_NE(s, nullptr);
+  // Scene 0 while it exists, else the puzzle (scene 10) while the launch scenes are being built.
+  EXPECT_EQ(s->buildIndex(), eng::SceneManager::IsRegistered(0) ? 0 : 10);
+}
+
 TEST_F(DesktopRender, DepthLightingAndHandednessOfTheProbeScene) {
   auto f = Start("RenderProbe");
   ASSERT_TRUE(f);
