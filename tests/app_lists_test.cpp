@@ -118,7 +118,7 @@ TEST(EngineSystems, EachPhaseRunsTheSystemsInTheOrderOfTheList) {
 TEST(EngineSystems, AnExplicitListReplacesTheDefaultAndATypeListedTwiceIsMadeOnce) {
   {
     eng::EngineOptions o;
-    o.systems = eng::SystemList{};
+    o.systems.emplace();  // an empty list, not the default
     eng::Engine engine(std::move(o));
     EXPECT_EQ(engine.System<eng::UISystem>(), nullptr);
     EXPECT_EQ(platform::AdNetwork::Current(), nullptr);
