@@ -95,5 +95,3 @@ void BM_EmptyFrame(benchmark::State& state) {
 BENCHMARK(BM_EmptyFrame);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -27,5 +27,3 @@ void BM_HeadlessDemoSimulatedTime(benchmark::State& state) {
 BENCHMARK(BM_HeadlessDemoSimulatedTime)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

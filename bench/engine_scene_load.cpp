@@ -59,5 +59,3 @@ void BM_LoadSceneAsync10kObjects(benchmark::State& state) {
 BENCHMARK(BM_LoadSceneAsync10kObjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

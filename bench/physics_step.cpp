@@ -77,5 +77,3 @@ BENCHMARK(BM_PhysicsStep)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -66,5 +66,3 @@ void BM_CommitFrameSqlite(benchmark::State& state) {
 BENCHMARK(BM_CommitFrameSqlite)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

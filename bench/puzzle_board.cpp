@@ -119,5 +119,3 @@ void BM_CheckWinGame(benchmark::State& state) {
 BENCHMARK(BM_CheckWinGame);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -142,5 +142,3 @@ void BM_MoveSettle(benchmark::State& state) {
 BENCHMARK(BM_MoveSettle);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -74,5 +74,3 @@ void BM_RecordToJson(benchmark::State& state) {
 BENCHMARK(BM_RecordToJson);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -107,5 +107,3 @@ void BM_ClickByName(benchmark::State& state) {
 BENCHMARK(BM_ClickByName);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -73,5 +73,3 @@ void BM_PuzzleLayoutLoad(benchmark::State& state) {
 BENCHMARK(BM_PuzzleLayoutLoad)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

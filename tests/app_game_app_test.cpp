@@ -1,5 +1,5 @@
 // One run of the game: the start scene, the store in the data dir, quit against kill, the
-// before-start hooks, the headless runner and the command line.
+// bring-up before the start scene, the headless runner and the command line.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -13,25 +13,21 @@
 #include "support/temp_dir.h"
 #include "app/game_app.h"
 #include "app/play/headless.h"
+#include "app/play/play_api.h"
+#include "app/wiring.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/prefs.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "services/fb_analytics.h"
+#include "state/quillon_data_manager.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using test_support::TempDir;
-
-std::vector<bool>* g_hookCalls = nullptr;
-void RecordHook(bool direct) {
-  if (g_hookCalls) g_hookCalls->push_back(direct);
-}
-struct HookReg {
-  HookReg() { app::GameApp::Hooks::AddBeforeStart(&RecordHook); }
-} hookReg;
 
 app::GameOptions Options(const std::string& dir, const std::string& scene = "Demo") {
   app::GameOptions o;
@@ -88,24 +84,25 @@ TEST(GameApp, QuitFlushesAndKillLosesTheWritesOfTheFrame) {
   }
 }
 
-TEST(GameApp, BeforeStartHooksRunWithWhetherTheLaunchIsDirect) {
-  std::vector<bool> calls;
-  g_hookCalls = &calls;
+TEST(GameApp, ADirectLaunchBringsTheServicesUpAndSceneZeroIsLeftToDoItItself) {
   {
     app::GameApp app(Options("", "Demo"));
     app.nextOptions().memoryStore = true;
     ASSERT_EQ(app.Launch(), "");
+    EXPECT_NE(QuillonDataManager::Instance, nullptr);
+    EXPECT_NE(FbAnalytics::Instance, nullptr);
     // Scene 0 stands in for the first scene here; the game's own scene 0 may not exist yet.
-    eng::SceneManager::Register(0, "HookTestStart", [](eng::Scene&) {});
+    eng::SceneManager::Register(0, "BringUpTestStart", [](eng::Scene&) {});
     app.nextOptions().startScene = "";
     ASSERT_EQ(app.Launch(), "");
     EXPECT_EQ(eng::SceneManager::GetActiveScene()->buildIndex(), 0);
+    EXPECT_EQ(QuillonDataManager::Instance, nullptr);
+    EXPECT_EQ(FbAnalytics::Instance, nullptr);
   }
-  g_hookCalls = nullptr;
-  // Put the game's scenes back as the table has them.
+  // Put the game's scenes back as the list has them.
   eng::SceneManager::ClearRegistry();
   app::GameApp::SceneList();
-  EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(eng::SceneManager::IsRegistered(0));
 }
 
 TEST(GameApp, ADataDirThatCannotBeMadeIsReported) {
@@ -141,7 +138,6 @@ class QuitAfterASecond : public eng::Behaviour {
 void BuildQuitter(eng::Scene& s) {
   s.CreateObject("Q")->AddComponent<QuitAfterASecond>();
 }
-app::SceneRegistrar quitterReg(191, "QuitAfterASecond", &BuildQuitter);
 
 TEST(Headless, RunsTheGivenSecondsAndSummarises) {
   app::GameOptions o = Options("", "Demo");
@@ -156,6 +152,7 @@ TEST(Headless, RunsTheGivenSecondsAndSummarises) {
 }
 
 TEST(Headless, TheGameQuittingEndsTheRun) {
+  eng::SceneManager::Register(191, "QuitAfterASecond", &BuildQuitter);
   app::GameOptions o = Options("", "QuitAfterASecond");
   o.memoryStore = true;
   std::string summary;
@@ -218,8 +215,25 @@ TEST(CommandLine, HelpListsTheOptionsAndTheScenes) {
   Proc p = RunTightspot("--help");
   EXPECT_EQ(p.rc, 0);
   for (const char* s : {"--headless", "--play", "--data-dir", "--settings", "--packs", "--scene",
-                        "--seconds", "--screenshot", "--after", "--size", "100 Demo"})
+                        "--seconds", "--screenshot", "--after", "--size"})
     EXPECT_NE(p.out.find(s), std::string::npos) << s;
+  for (const auto& s : scenes::List())
+    EXPECT_NE(p.out.find(std::to_string(s.index) + " " + s.name), std::string::npos) << s.name;
+}
+
+TEST(CommandLine, HelpVerbsListsEveryVerbOfTheGame) {
+  Proc p = RunTightspot("--help-verbs");
+  EXPECT_EQ(p.rc, 0) << p.out;
+  // The built-in verbs and the game's table, line by line (a window build adds its own).
+  std::string want = play::VerbHelp(&app::GameVerbs());
+  for (size_t at = 0; at < want.size();) {
+    size_t end = want.find('\n', at);
+    std::string line = want.substr(at, end - at);
+    if (line.find("(not available yet)") == std::string::npos) {
+      EXPECT_NE(p.out.find(line + "\n"), std::string::npos) << line << "\n" << p.out;
+    }
+    at = end + 1;
+  }
 }
 
 TEST(CommandLine, APlayScriptRunsAndItsResultIsTheExitCode) {

@@ -66,7 +66,7 @@ class EngineFixture : public ::testing::Test {
     engine = std::make_unique<eng::Engine>(std::move(options));
   }
   // Routines the engine still holds (every one of them has a live owner).
-  size_t RoutineCount() const { return engine->internals().routines.size(); }
+  size_t RoutineCount() const { return engine->routineCount(); }
   void Frames(int n, float dt = 1.0f / 60.0f) {
     for (int i = 0; i < n; ++i) engine->Step(dt);
   }

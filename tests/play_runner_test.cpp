@@ -12,6 +12,7 @@
 #include "support/temp_dir.h"
 #include "app/game_app.h"
 #include "app/play/play_api.h"
+#include "app/wiring.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/prefs.h"
@@ -56,7 +57,10 @@ class QuitSoon : public eng::Behaviour {
 void BuildQuitSoon(eng::Scene& s) {
   s.CreateObject("Quitter")->AddComponent<QuitSoon>();
 }
-app::SceneRegistrar quitSoonReg(190, "QuitSoon", &BuildQuitSoon);
+// Put into the engine's registry by the tests that launch it.
+void RegisterQuitSoon() {
+  eng::SceneManager::Register(190, "QuitSoon", &BuildQuitSoon);
+}
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
@@ -178,23 +182,24 @@ TEST(PlayRunner, AContractVerbThatNoSubsystemProvidesIsAnError) {
 
 TEST(PlayRunner, RegisteredVerbsRunAndExpectVerbsCount) {
   static int calls = 0;
-  static play::VerbRegistrar probe(
+  play::VerbTable verbs = app::GameVerbs();
+  verbs.Add(
       "probe-verb",
       [](play::Context& c, const play::Line& l) -> std::string {
         ++calls;
-        if (!c.app) return "no game";
+        if (!c.engine) return "no game";
         if (l.args.size() != 1) return play::Usage(l);
         return c.advance(0.5f, false);
       },
       "SECONDS");
-  static play::VerbRegistrar probeExpect(
-      "expect probe", [](play::Context&, const play::Line& l) -> std::string {
-        return l.args.size() == 1 && l.args[0] == "yes" ? "" : "expected yes, found " + l.rest;
-      });
+  verbs.Add("expect probe", [](play::Context&, const play::Line& l) -> std::string {
+    return l.args.size() == 1 && l.args[0] == "yes" ? "" : "expected yes, found " + l.rest;
+  });
   calls = 0;
   std::string out;
-  int rc =
-      RunPlay("launch Demo\nprobe-verb x\nexpect probe yes\nexpect probe no\nprobe-verb\n", &out);
+  int rc = play::RunScriptText(
+      "launch Demo\nprobe-verb x\nexpect probe yes\nexpect probe no\nprobe-verb\n",
+      TIGHTSPOT_TEST_DIR "/play", "", &out, &verbs);
   EXPECT_NE(rc, 0);
   auto lines = Lines(out);
   ASSERT_EQ(lines.size(), 4u) << out;
@@ -259,6 +264,7 @@ TEST(PlayRunner, UnknownSceneIsAnErrorThatListsTheScenes) {
 }
 
 TEST(PlayRunner, TheGameQuittingEndsTheRunWithAFlush) {
+  RegisterQuitSoon();
   std::string out;
   int rc = RunPlay(Fixture("quit_midway.play"), &out);
   EXPECT_NE(rc, 0);

@@ -124,7 +124,8 @@ class PuzzleGame {
     return r;
   }
   std::string Drag(const std::string& name, float cells, float seconds = 0.5f) {
-    return puzzle::DragBlock(*app, name, cells, seconds);
+    if (!app->launched()) return "no game is running (launch first)";
+    return puzzle::DragBlock(app->engine(), name, cells, seconds);
   }
 
   // From the pack list to a level of the pack, ready for input.

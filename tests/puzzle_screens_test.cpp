@@ -11,7 +11,7 @@
 #include "puzzle_play_support.h"
 #include "services/ads_manager_wrapper.h"
 #include "services/veldrin_ads_helper_class.h"
-#include "extras/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/quillon_data_manager.h"
 #include "engine/audio.h"
 

@@ -6,13 +6,14 @@
 
 #include "app/game_app.h"
 #include "app/play/play_api.h"
+#include "app/wiring.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "services/ads_manager_wrapper.h"
 #include "services/fb_analytics.h"
 #include "services/services_bring_up.h"
 #include "services/veldrin_ads_helper_class.h"
-#include "extras/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/quillon_data_manager.h"
 #include "support/services_test_support.h"
 
@@ -42,13 +43,11 @@ class Probe : public eng::Behaviour {
 void BuildProbe(eng::Scene& s) {
   s.CreateObject("Probe")->AddComponent<Probe>();
 }
-app::SceneRegistrar probeReg(192, "ServicesProbe", &BuildProbe);
 
 // A scene that holds the services as the consent scene does (a second visit makes copies).
 void BuildHolder(eng::Scene&) {
   services::CreatePersistentObjects();
 }
-app::SceneRegistrar holderReg(193, "ServicesHolder", &BuildHolder);
 
 int CountNamed(const char* name) {
   int n = 0;
@@ -62,6 +61,10 @@ int CountNamed(const char* name) {
 
 class BringUpTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    eng::SceneManager::Register(192, "ServicesProbe", &BuildProbe);
+    eng::SceneManager::Register(193, "ServicesHolder", &BuildHolder);
+  }
   app::GameOptions Options(const char* scene) {
     app::GameOptions o;
     o.dataDir = dir.path;
@@ -88,10 +91,10 @@ TEST_F(BringUpTest, ADirectLaunchHasTheServicesUpBeforeTheSceneWakes) {
 
 TEST_F(BringUpTest, OnlyADirectLaunchBringsThemUp) {
   auto engine = svctest::MakeEngine(dir.path);
-  app::GameApp::Hooks::RunBeforeStart(false);
+  app::BeforeStart(false);
   EXPECT_EQ(QuillonDataManager::Instance, nullptr);
   EXPECT_EQ(AdsManagerWrapper::Instance, nullptr);
-  app::GameApp::Hooks::RunBeforeStart(true);
+  app::BeforeStart(true);
   EXPECT_NE(QuillonDataManager::Instance, nullptr);
   EXPECT_NE(FbAnalytics::Instance, nullptr);
   // A second bring-up finds them up and adds nothing.
@@ -126,10 +129,23 @@ TEST_F(BringUpTest, TheServicesLiveAcrossSceneLoadsAndLaterCopiesDestroyThemselv
   EXPECT_EQ(CountNamed("QuillonDataManager"), 1);
 }
 
+// The game's verbs and one of this test: whether a rewarded ad is available now (1 or 0).
+const play::VerbTable& TestVerbs() {
+  static const play::VerbTable verbs = [] {
+    play::VerbTable t = app::GameVerbs();
+    t.Add("expect test-rewarded", [](play::Context&, const play::Line& l) {
+      std::string have = VeldrinAdsHelperClass::isRewardedAvailable() ? "1" : "0";
+      return l.args.size() == 1 && l.args[0] == have ? std::string() : "found " + have;
+    });
+    return t;
+  }();
+  return verbs;
+}
+
 std::string RunScript(const std::string& script, int* rc = nullptr) {
   svctest::TempDir dir;
   std::string out;
-  int code = play::RunScriptText(script, dir.path, dir.path, &out);
+  int code = play::RunScriptText(script, dir.path, dir.path, &out, &TestVerbs());
   if (rc) *rc = code;
   return out;
 }
@@ -172,12 +188,6 @@ TEST_F(BringUpTest, FailedExpectationsSayWhatWasFound) {
   EXPECT_NE(out.find("expected 2 x 'MM_Open' since launch, found 0"), std::string::npos) << out;
   EXPECT_NE(out.find("1 passed, 4 failed"), std::string::npos) << out;
 }
-
-// A verb of this test: whether a rewarded ad is available now (1 or 0).
-play::VerbRegistrar rewardedVerb("expect test-rewarded", [](play::Context&, const play::Line& l) {
-  std::string have = VeldrinAdsHelperClass::isRewardedAvailable() ? "1" : "0";
-  return l.args.size() == 1 && l.args[0] == have ? std::string() : "found " + have;
-});
 
 TEST_F(BringUpTest, TheAdsVerbSetsAvailabilityAtOnceAndForLaterLaunches) {
   int rc = -1;

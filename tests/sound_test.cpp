@@ -12,7 +12,7 @@
 #include "engine/prefs.h"
 #include "engine/ui.h"
 #include "extras/m_vehicle_sound.h"
-#include "extras/sound_manager.h"
+#include "services/sound_manager.h"
 #include "extras/sound_on_off.h"
 #include "extras/sound_sliders.h"
 #include "support/services_test_support.h"

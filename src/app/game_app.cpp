@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <filesystem>
-#include <map>
 #include <system_error>
 
+#include "app/wiring.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/prefs.h"
@@ -14,33 +14,13 @@
 namespace app {
 namespace {
 
-struct SceneEntry {
-  std::string name;
-  void (*build)(eng::Scene&) = nullptr;
-};
-
-// Filled during static initialisation, so only plain containers here (no logging).
-struct SceneTable {
-  std::map<int, SceneEntry> entries;
-  std::vector<std::string> clashes;  // reported at the first launch
-};
-SceneTable& Table() {
-  static SceneTable t;
-  return t;
-}
-
-std::vector<GameApp::Hooks::BeforeStart>& BeforeStartHooks() {
-  static std::vector<GameApp::Hooks::BeforeStart> hooks;
-  return hooks;
-}
-
-// Puts every scene of the table into the engine's registry. Tests may clear that registry, so
-// each launch makes sure the game's scenes are there again (a test's own scene on an index
-// that the table also uses is left alone).
-void RegisterTable() {
-  for (auto& [index, e] : Table().entries)
-    if (!eng::SceneManager::IsRegistered(index))
-      eng::SceneManager::Register(index, e.name, e.build);
+// Puts the game's scenes into the engine's registry. Tests may clear that registry, so each
+// launch makes sure the game's scenes are there again (a test's own scene on an index that the
+// list also uses is left alone).
+void RegisterGameScenes() {
+  for (const scenes::SceneInfo& e : scenes::List())
+    if (!eng::SceneManager::IsRegistered(e.index))
+      eng::SceneManager::Register(e.index, e.name, e.build);
 }
 
 bool ParseIndex(std::string_view s, int* out) {
@@ -51,32 +31,14 @@ bool ParseIndex(std::string_view s, int* out) {
 
 }  // namespace
 
-SceneRegistrar::SceneRegistrar(int index, const char* name, void (*build)(eng::Scene&)) {
-  SceneTable& t = Table();
-  auto it = t.entries.find(index);
-  if (it != t.entries.end())
-    t.clashes.push_back("scene index " + std::to_string(index) + " is registered twice ('" +
-                        it->second.name + "' and '" + name + "'); '" + name + "' wins");
-  t.entries[index] = SceneEntry{name, build};
-  eng::SceneManager::Register(index, name, build);
-}
-
-void GameApp::Hooks::AddBeforeStart(BeforeStart fn) {
-  if (fn) BeforeStartHooks().push_back(fn);
-}
-
-void GameApp::Hooks::RunBeforeStart(bool directLaunch) {
-  for (BeforeStart fn : BeforeStartHooks()) fn(directLaunch);
-}
-
 std::vector<std::pair<int, std::string>> GameApp::Scenes() {
   std::vector<std::pair<int, std::string>> out;
-  for (auto& [index, e] : Table().entries) out.emplace_back(index, e.name);
+  for (const scenes::SceneInfo& e : scenes::List()) out.emplace_back(e.index, e.name);
   return out;
 }
 
 std::string GameApp::SceneList() {
-  RegisterTable();
+  RegisterGameScenes();
   std::string out;
   for (auto& [index, name] : eng::SceneManager::Registered()) {
     if (!out.empty()) out += ", ";
@@ -86,7 +48,7 @@ std::string GameApp::SceneList() {
 }
 
 int GameApp::ResolveScene(std::string_view scene, std::string* error) {
-  RegisterTable();
+  RegisterGameScenes();
   int index = -1;
   if (ParseIndex(scene, &index)) {
     if (eng::SceneManager::IsRegistered(index)) return index;
@@ -110,8 +72,6 @@ GameApp::~GameApp() {
 
 std::string GameApp::Launch(const std::function<void(eng::Engine&)>& beforeScene) {
   Quit();
-  for (auto& clash : Table().clashes) eng::Log::Error("[App] {}", clash);
-  Table().clashes.clear();
 
   std::string error;
   int index = ResolveScene(options_.startScene.empty() ? "0" : options_.startScene, &error);
@@ -147,6 +107,7 @@ std::string GameApp::Launch(const std::function<void(eng::Engine&)>& beforeScene
   eng::EngineOptions eo;
   eo.headless = options_.headless;
   eo.dataDir = dir;
+  eo.systems = GameSystems();
   if (options_.memoryStore) {
     eo.prefsBackend = eng::MakeMemoryPrefsBackend();
   } else {
@@ -159,7 +120,7 @@ std::string GameApp::Launch(const std::function<void(eng::Engine&)>& beforeScene
   eng::Log::Info("[App] launching at scene {} '{}' on data dir {}", index,
                  eng::SceneManager::NameOf(index), dir);
 
-  Hooks::RunBeforeStart(index != 0);
+  BeforeStart(index != 0);
   if (beforeScene) beforeScene(*engine_);
   if (!eng::SceneManager::LoadScene(index)) {
     engine_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 // One run of the game, shared by the desktop front end and the headless runner: the engine on
-// the store in the data dir, the registered scenes, and the start scene.
+// the store in the data dir with the game's systems (app/wiring.h), the scenes of
+// scenes/scene_list.h, and the start scene.
 
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "scenes/scene_list.h"
 
 namespace app {
 
@@ -23,9 +25,8 @@ struct GameOptions {
                              // a temporary data dir, removed when the GameApp goes
 };
 
-// The settings key that carries `packsFile` to the puzzle (an absolute path; unset when the
-// shipped packs are played).
-inline constexpr const char* kPacksSetting = "puzzle.packs";
+// The settings key that carries `packsFile` to the puzzle scene.
+inline constexpr const char* kPacksSetting = scenes::kPacksSetting;
 // The store's file name inside the data dir.
 inline constexpr const char* kPrefsFile = "prefs.db";
 
@@ -39,7 +40,7 @@ class GameApp {
   // Creates the engine and loads the start scene. When the start scene is not scene 0, the
   // objects that live across scenes come up first, as scene 0 would bring them. Returns an
   // empty string, or what went wrong (an unknown scene, a data dir that cannot be made).
-  // `beforeScene` runs on the new engine after the before-start hooks, just before the start
+  // `beforeScene` runs on the new engine after app::BeforeStart, just before the start
   // scene is asked for (the play runner applies a queued `select` there). When Launch returns,
   // one frame of no time has run and the start scene is the active scene. A running game is
   // first ended with a flush. After Quit or Kill the same GameApp may be launched again.
@@ -65,19 +66,12 @@ class GameApp {
   // Ends the run as SIGKILL would: this frame's pending writes are lost.
   void Kill();
 
-  // Hooks that subsystems register (from their own .cpp, with a static Hooks::Add...) to run
-  // when a run starts: before the start scene loads, with whether it is a direct launch.
-  struct Hooks {
-    using BeforeStart = void (*)(bool directLaunch);
-    static void AddBeforeStart(BeforeStart fn);
-    static void RunBeforeStart(bool directLaunch);
-  };
-
-  // The scene table (every SceneRegistrar), by index.
+  // The game's scenes (scenes::List()), by index.
   static std::vector<std::pair<int, std::string>> Scenes();
-  // "0 Consent, 2 MainMenu, 100 Demo" (also what an unknown scene error lists).
+  // "0 Consent, 2 MainMenu, 100 Demo": the engine's scene registry after the game's scenes are
+  // put into it (also what an unknown scene error lists).
   static std::string SceneList();
-  // The build index of "7" or "GamePlay" among the registered scenes, or -1 with `error` set
+  // The build index of "7" or "GamePlay" among those scenes, or -1 with `error` set
   // ("unknown scene 'X'; known scenes: ...").
   static int ResolveScene(std::string_view scene, std::string* error = nullptr);
 
@@ -88,12 +82,6 @@ class GameApp {
   std::string tempDir_;  // made for a memory-store run without a data dir
   int startIndex_ = -1;
   bool settingsLoaded_ = false;
-};
-
-// The scene table: every scene builder registers itself by index and name from its own .cpp
-// through this registrar, so the table needs no central list.
-struct SceneRegistrar {
-  SceneRegistrar(int index, const char* name, void (*build)(class eng::Scene&));
 };
 
 }  // namespace app

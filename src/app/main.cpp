@@ -8,6 +8,7 @@
 #include "app/game_app.h"
 #include "app/play/headless.h"
 #include "app/play/play_api.h"
+#include "app/wiring.h"
 #include "engine/log.h"
 
 #ifdef TIGHTSPOT_HAVE_DESKTOP
@@ -72,7 +73,11 @@ int main(int argc, char** argv) {
   CLI11_PARSE(cli, argc, argv);
 
   if (helpVerbs) {
-    std::cout << play::VerbHelp();
+    play::VerbTable verbs = app::GameVerbs();
+#ifdef TIGHTSPOT_HAVE_DESKTOP
+    desktop::AddPlayVerbs(verbs);
+#endif
+    std::cout << play::VerbHelp(&verbs);
     return 0;
   }
   int width = 0, height = 0;

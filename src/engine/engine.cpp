@@ -15,27 +15,17 @@ namespace {
 
 Engine* g_current = nullptr;
 
-struct SystemEntry {
-  std::type_index type;
-  Engine::SystemFactory factory;
-  int order;
-};
-std::vector<SystemEntry>& SystemFactories() {
-  static std::vector<SystemEntry> f;
-  return f;
+SystemList& DefaultSystems() {
+  static SystemList list;
+  return list;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- Engine
 
-void Engine::RegisterSystem(std::type_index type, SystemFactory factory, int order) {
-  auto& f = SystemFactories();
-  for (auto& e : f)
-    if (e.type == type) return;
-  f.push_back({type, std::move(factory), order});
-  std::stable_sort(f.begin(), f.end(),
-                   [](const SystemEntry& a, const SystemEntry& b) { return a.order < b.order; });
+void Engine::SetDefaultSystems(SystemList systems) {
+  DefaultSystems() = std::move(systems);
 }
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
@@ -51,10 +41,25 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
   persistent->loaded_ = true;
   in_->scenes.push_back(std::move(persistent));
   FreshRun::ResetAll();
-  for (auto& e : SystemFactories()) {
-    auto sys = e.factory(*this);
+  const SystemList& list = options_.systems ? *options_.systems : DefaultSystems();
+  for (size_t i = 0; i < list.size(); ++i) {
+    SystemFactory make = list[i];
+    if (!make) continue;
+    if (std::find(list.begin(), list.begin() + static_cast<long>(i), make) !=
+        list.begin() + static_cast<long>(i)) {
+      Log::Error("[Engine] the system list names a system twice; the second is left out");
+      continue;
+    }
+    std::unique_ptr<EngineSystem> sys = make(*this);
+    if (!sys) continue;
+    EngineSystem& ref = *sys;
+    auto type = std::type_index(typeid(ref));
+    if (systems_.contains(type)) {
+      Log::Error("[Engine] the system list names {} twice; the second is left out", type.name());
+      continue;
+    }
     systemOrder_.push_back(sys.get());
-    systems_[e.type] = std::move(sys);
+    systems_[type] = std::move(sys);
   }
 }
 
@@ -91,6 +96,16 @@ Engine::~Engine() {
 
 Engine* Engine::Current() {
   return g_current;
+}
+
+double Engine::fixedAccumulator() const {
+  return in_->fixedAccumulator;
+}
+float Engine::frameDeltaTime() const {
+  return in_->deltaTime;
+}
+size_t Engine::routineCount() const {
+  return in_->routines.size();
 }
 
 void Engine::Abandon() {
@@ -343,8 +358,7 @@ int Engine::Advance(float seconds, bool realTime, const std::function<bool()>& s
 
 namespace {
 Engine::Internals* TI() {
-  Engine* e = Engine::Current();
-  return e ? &e->internals() : nullptr;
+  return Lifecycle::In();
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -22,8 +23,9 @@ namespace eng {
 class Engine;
 class Scene;
 
-// A subsystem that takes part in the frame (physics, UI, tweens, audio ...). Each registered
-// factory makes one for every Engine.
+// A subsystem that takes part in the frame (physics, UI, tweens, audio ...). The engine makes one
+// of each from the list it is given (EngineOptions::systems), and runs each phase's hooks in the
+// order of that list.
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
@@ -35,12 +37,25 @@ class EngineSystem {
   virtual void SceneUnloading(Scene& /*scene*/) {}
 };
 
+// Makes one subsystem for a new engine.
+using SystemFactory = std::unique_ptr<EngineSystem> (*)(Engine&);
+using SystemList = std::vector<SystemFactory>;
+
+// The factory for a subsystem type whose constructor takes the engine.
+template <class T>
+std::unique_ptr<EngineSystem> MakeSystem(Engine& e) {
+  return std::make_unique<T>(e);
+}
+
 struct EngineOptions {
   std::unique_ptr<PrefsBackend> prefsBackend;  // null: memory only
   float fixedDeltaTime = 1.0f / 60.0f;
   float maximumDeltaTime = 1.0f / 3.0f;
   bool headless = true;
   std::string dataDir;  // where the game's files go (the store, the event file ...)
+  // The subsystems in frame order. Unset: the process's default list (SetDefaultSystems), which
+  // is empty until a program installs one (the game's list is in app/wiring.h).
+  std::optional<SystemList> systems;
 };
 
 class Engine {
@@ -77,9 +92,16 @@ class Engine {
     auto it = systems_.find(std::type_index(typeid(T)));
     return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
-  using SystemFactory = std::function<std::unique_ptr<EngineSystem>(Engine&)>;
-  // Registered once per type (from a static registrar in the subsystem's .cpp).
-  static void RegisterSystem(std::type_index type, SystemFactory factory, int order = 0);
+  // The list an engine uses when its options name none (tests and tools that make an Engine
+  // directly install the game's list once at start).
+  static void SetDefaultSystems(SystemList systems);
+
+  // Frame state for the physics system's interpolation: the game time held back for the next
+  // fixed step, and this frame's game delta.
+  double fixedAccumulator() const;
+  float frameDeltaTime() const;
+  // Routines alive now (tests check that none leak).
+  size_t routineCount() const;
 
   // Frame statistics for the debug overlay.
   struct Stats {
@@ -93,10 +115,12 @@ class Engine {
     for (auto* sys : systemOrder_) sys->SceneUnloading(s);
   }
 
-  struct Internals;  // clock, scenes, schedulers: see engine.cpp
-  Internals& internals() { return *in_; }
+  struct Internals;  // clock, scenes, schedulers: see engine_internal.h
 
  private:
+  friend class Lifecycle;  // the engine's own lifecycle rules work on the internals
+  Internals& internals() { return *in_; }
+
   EngineOptions options_;
   std::unique_ptr<PrefsStore> prefs_;
   InputState input_;
@@ -107,15 +131,6 @@ class Engine {
   bool quitRequested_ = false;
   bool abandoned_ = false;
   Stats stats_;
-};
-
-// Registers a subsystem type from its .cpp:  static eng::SystemRegistrar<PhysicsSystem> reg_;
-template <class T>
-struct SystemRegistrar {
-  explicit SystemRegistrar(int order = 0) {
-    Engine::RegisterSystem(
-        std::type_index(typeid(T)), [](Engine& e) { return std::make_unique<T>(e); }, order);
-  }
 };
 
 }  // namespace eng

@@ -41,8 +41,6 @@ PhysicsWorld* WorldFor(Component* c) {
   return &s->Extension<PhysicsWorld>();
 }
 
-SystemRegistrar<PhysicsSystem> reg_(10);
-
 }  // namespace
 
 // ---------------------------------------------------------------- Rigidbody
@@ -308,9 +306,8 @@ PhysicsSystem::~PhysicsSystem() = default;
 
 void PhysicsSystem::BeginFrame() {
   // A frame with no fixed step (a fast display) still moves interpolated bodies along.
-  const auto& in = engine_.internals();
   float fdt = engine_.options().fixedDeltaTime;
-  double acc = in.fixedAccumulator + in.deltaTime;
+  double acc = engine_.fixedAccumulator() + engine_.frameDeltaTime();
   if (acc < fdt - 1e-7 && fdt > 0.0f) Present(static_cast<float>(acc / fdt));
 }
 
@@ -352,12 +349,10 @@ void PhysicsSystem::FixedStep(float dt) {
     pending_.insert(pending_.end(), events.begin(), events.end());
   }
 
-  const auto& in = engine_.internals();
   float fdt = engine_.options().fixedDeltaTime;
-  bool last = in.fixedAccumulator < fdt - 1e-7;  // the frame's last fixed step
-  if (last)
-    Present(fdt > 0.0f ? static_cast<float>(std::clamp(in.fixedAccumulator / fdt, 0.0, 1.0))
-                       : 0.0f);
+  const double acc = engine_.fixedAccumulator();
+  bool last = acc < fdt - 1e-7;  // the frame's last fixed step
+  if (last) Present(fdt > 0.0f ? static_cast<float>(std::clamp(acc / fdt, 0.0, 1.0)) : 0.0f);
 }
 
 void PhysicsSystem::Present(float alpha) {

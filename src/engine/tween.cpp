@@ -14,8 +14,6 @@ namespace eng {
 
 namespace {
 
-static SystemRegistrar<TweenSystem> reg_;
-
 // Ids never repeat within the process, so a handle kept from an earlier run never reaches a
 // tween of a later one.
 std::atomic<uint64_t> g_nextId{1};

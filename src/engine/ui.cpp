@@ -21,8 +21,6 @@ constexpr float kCanvasHeight = 1080.0f;
 // A press on a button that moves further than this becomes a drag of the scroll view above it.
 constexpr float kDragThreshold = 10.0f;
 
-static SystemRegistrar<UISystem> reg_;
-
 UISystem* System() {
   Engine* e = Engine::Current();
   return e ? e->System<UISystem>() : nullptr;

@@ -2,7 +2,7 @@
 
 #include "engine/prefs.h"
 #include "engine/ui.h"
-#include "extras/sound_manager.h"
+#include "services/sound_manager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/ui.h"
-#include "extras/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/global_prefs.h"
 
 namespace {

@@ -45,7 +45,6 @@ class AdNetworkSystem : public eng::EngineSystem {
  private:
   std::unique_ptr<AdNetwork> net_;
 };
-eng::SystemRegistrar<AdNetworkSystem> reg_(50);
 
 }  // namespace
 
@@ -484,6 +483,10 @@ void AdNetwork::OnRewardedAdReceivedReward(RewardFn fn) {
 void AdNetwork::OnAdRevenuePaid(AdFormat format, AdFn fn) {
   std::lock_guard lock(mu_);
   if (fn) onRevenue_[Ix(format)].push_back(std::move(fn));
+}
+
+std::unique_ptr<eng::EngineSystem> MakeAdNetworkSystem(eng::Engine& engine) {
+  return eng::MakeSystem<AdNetworkSystem>(engine);
 }
 
 }  // namespace platform

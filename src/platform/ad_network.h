@@ -34,6 +34,11 @@
 #include <thread>
 #include <vector>
 
+namespace eng {
+class Engine;
+class EngineSystem;
+}  // namespace eng
+
 namespace platform {
 
 enum class AdFormat { Banner, Rect, Interstitial, Rewarded, AppOpen };
@@ -221,5 +226,9 @@ class AdNetwork {
   std::vector<RewardFn> onReward_;
   std::vector<AdFn> onRevenue_[kAdFormatCount];
 };
+
+// The engine system that holds the run's ad network and pumps its answers at the end of each
+// frame (app/wiring.h lists it).
+std::unique_ptr<eng::EngineSystem> MakeAdNetworkSystem(eng::Engine& engine);
 
 }  // namespace platform

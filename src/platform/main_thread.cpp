@@ -28,7 +28,6 @@ class MainThreadSystem : public eng::EngineSystem {
   explicit MainThreadSystem(eng::Engine&) {}
   void BeginFrame() override { MainThread::RunPending(); }
 };
-eng::SystemRegistrar<MainThreadSystem> reg_(-100);
 
 }  // namespace
 
@@ -52,6 +51,10 @@ void MainThread::RunPending() {
   }
   // Work posted while this batch runs waits for the next frame.
   for (auto& fn : batch) fn();
+}
+
+std::unique_ptr<eng::EngineSystem> MakeMainThreadSystem(eng::Engine& engine) {
+  return eng::MakeSystem<MainThreadSystem>(engine);
 }
 
 }  // namespace platform

@@ -5,6 +5,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+
+namespace eng {
+class Engine;
+class EngineSystem;
+}  // namespace eng
 
 namespace platform {
 
@@ -15,5 +21,9 @@ class MainThread {
   // Runs everything posted so far (the frame calls it; code without an engine may too).
   static void RunPending();
 };
+
+// The engine system that runs the posted work at the start of each frame (app/wiring.h lists
+// it).
+std::unique_ptr<eng::EngineSystem> MakeMainThreadSystem(eng::Engine& engine);
 
 }  // namespace platform

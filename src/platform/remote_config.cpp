@@ -108,7 +108,6 @@ class RemoteConfigSystem : public eng::EngineSystem {
   eng::Engine& engine_;
   std::unique_ptr<RemoteConfig> service_;
 };
-eng::SystemRegistrar<RemoteConfigSystem> reg_;
 
 constexpr const char* kStateFile = "remote_config.json";
 
@@ -323,6 +322,10 @@ ConfigValue RemoteConfig::GetValue(std::string_view key) const {
   if (auto it = defaults_.find(key); it != defaults_.end())
     return {it->second, ValueSource::DefaultValue};
   return {};
+}
+
+std::unique_ptr<eng::EngineSystem> MakeRemoteConfigSystem(eng::Engine& engine) {
+  return eng::MakeSystem<RemoteConfigSystem>(engine);
 }
 
 }  // namespace platform

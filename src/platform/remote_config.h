@@ -28,6 +28,11 @@
 #include <thread>
 #include <vector>
 
+namespace eng {
+class Engine;
+class EngineSystem;
+}  // namespace eng
+
 namespace platform {
 
 // A pending request. Completion may happen on any thread; the game polls IsCompleted once per
@@ -116,5 +121,8 @@ class RemoteConfig {
 // Splits an http(s) address into "scheme://host[:port]" and the path with its query. Returns
 // false for any other scheme, a missing host, or user info in the address.
 bool SplitHttpUrl(std::string_view url, std::string* origin, std::string* path);
+
+// The engine system that holds the run's remote-config service (app/wiring.h lists it).
+std::unique_ptr<eng::EngineSystem> MakeRemoteConfigSystem(eng::Engine& engine);
 
 }  // namespace platform

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "app/game_app.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -13,6 +12,7 @@
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "engine/ui_layout.h"
+#include "scenes/scene_list.h"
 
 namespace {
 
@@ -89,6 +89,8 @@ void BuildDemo(eng::Scene& scene) {
       .Apply(canvasGo);
 }
 
-app::SceneRegistrar reg_(100, "Demo", &BuildDemo);
-
 }  // namespace
+
+void scenes::BuildDemoScene(eng::Scene& scene) {
+  BuildDemo(scene);
+}

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/game_app.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -37,6 +36,7 @@
 #include "puzzle/game/screen_fit.h"
 #include "puzzle/game/screen_manager.h"
 #include "puzzle/game/scroll_snap_rect.h"
+#include "scenes/scene_list.h"
 
 namespace {
 
@@ -301,7 +301,7 @@ void WirePopups(const UiLayout& ui, GameObject* parent, PopupManager* popups,
 // ---------------------------------------------------------------- the scene
 
 std::string PacksPath() {
-  std::string configured = platform::Settings::GetString(app::kPacksSetting);
+  std::string configured = platform::Settings::GetString(scenes::kPacksSetting);
   return configured.empty() ? puzzle::DefaultPackPath() : configured;
 }
 
@@ -348,6 +348,8 @@ void BuildTrafficJamScene(eng::Scene&) {
   sm->screens = {home, levels, game};
 }
 
-app::SceneRegistrar reg_(10, "TrafficJam", &BuildTrafficJamScene);
-
 }  // namespace
+
+void scenes::BuildTrafficJam(eng::Scene& scene) {
+  BuildTrafficJamScene(scene);
+}

@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "app/game_app.h"
 #include "engine/game_object.h"
 #include "engine/render.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "platform/minimap.h"
+#include "scenes/scene_list.h"
 
 namespace {
 
@@ -139,6 +139,8 @@ void Build(eng::Scene& s) {
   minimap->range = 40.0f;
 }
 
-static app::SceneRegistrar reg_(101, "Test3D", &Build);
-
 }  // namespace
+
+void scenes::BuildTest3D(eng::Scene& s) {
+  Build(s);
+}

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/game_app.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -13,7 +12,7 @@
 #include "platform/settings.h"
 #include "services/ads_manager_wrapper.h"
 #include "services/fb_analytics.h"
-#include "extras/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/quillon_data_manager.h"
 
 namespace services {
@@ -33,15 +32,6 @@ bool StepUntil(eng::Engine& e, int maxFrames, Done done) {
   return done();
 }
 
-void OnBeforeStart(bool directLaunch) {
-  if (!directLaunch) return;  // scene 0 brings the services up itself
-  BringUpForDirectLaunch();
-}
-
-struct HookRegistrar {
-  HookRegistrar() { app::GameApp::Hooks::AddBeforeStart(&OnBeforeStart); }
-} hook_;
-
 }  // namespace
 
 PersistentObjects CreatePersistentObjects() {
@@ -54,7 +44,9 @@ PersistentObjects CreatePersistentObjects() {
   o.sound = SoundManager::Create();
   o.remoteData = eng::GameObject::Create("QuillonDataManager");
   o.remoteData->SetActive(false);
-  o.remoteData->AddComponent<QuillonDataManager>();
+  o.remoteData->AddComponent<QuillonDataManager>()->analyticsInitialized = [] {
+    return FbAnalytics::Instance && FbAnalytics::Instance->firebaseInitialized;
+  };
   return o;
 }
 

@@ -8,6 +8,8 @@
 //   expect count NAME N               "Started:GameFlow:UserConsent"
 //   expect remote FIELD VALUE         the live remote record's FIELD is VALUE
 
+#include "services/services_play_verbs.h"
+
 #include <fmt/format.h>
 
 #include <charconv>
@@ -16,7 +18,7 @@
 #include <set>
 #include <string>
 
-#include "app/play/play_api.h"
+#include "engine/play_verbs.h"
 #include "platform/ad_network.h"
 #include "platform/analytics_sdk.h"
 #include "platform/settings.h"
@@ -134,12 +136,17 @@ std::string ExpectRemote(play::Context&, const play::Line& l) {
   return fmt::format("expected remote {} {}, found {}", field, want, have);
 }
 
-play::VerbRegistrar remoteVerb_("remote", &RemoteVerb, "{JSON} | fail");
-play::VerbRegistrar adsVerb_("ads", &AdsVerb,
-                             "rewarded|interstitial|banner|rect|appopen ready|none");
-play::VerbRegistrar expectEvent_("expect event", &ExpectEvent, "NAME");
-play::VerbRegistrar expectNoEvent_("expect no-event", &ExpectNoEvent, "NAME");
-play::VerbRegistrar expectCount_("expect count", &ExpectCount, "NAME N");
-play::VerbRegistrar expectRemote_("expect remote", &ExpectRemote, "FIELD VALUE");
-
 }  // namespace
+
+namespace services {
+
+void AddPlayVerbs(play::VerbTable& t) {
+  t.Add("remote", &RemoteVerb, "{JSON} | fail");
+  t.Add("ads", &AdsVerb, "rewarded|interstitial|banner|rect|appopen ready|none");
+  t.Add("expect event", &ExpectEvent, "NAME");
+  t.Add("expect no-event", &ExpectNoEvent, "NAME");
+  t.Add("expect count", &ExpectCount, "NAME N");
+  t.Add("expect remote", &ExpectRemote, "FIELD VALUE");
+}
+
+}  // namespace services

@@ -7,7 +7,6 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
-#include "services/fb_analytics.h"
 
 int QuillonDataManager::currentLevelRate = 0;
 
@@ -48,7 +47,7 @@ void QuillonDataManager::FetchTask() {
 }
 
 void QuillonDataManager::FetchData() {
-  if (FbAnalytics::Instance && FbAnalytics::Instance->firebaseInitialized) {
+  if (analyticsInitialized && analyticsInitialized()) {
     StartRoutine(FetchRemoteConfigData());
     return;
   }

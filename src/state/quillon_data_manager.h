@@ -7,6 +7,7 @@
 //
 //   if (QuillonDataManager::Data().ShowBanner == 1) ...   // the live record, read when needed
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,10 @@ class QuillonDataManager : public eng::Behaviour {
   std::shared_ptr<platform::RemoteConfigTask> fetchTask;
   bool debugDefaultString = false;  // log the record's JSON when started
   bool debugChangeString = false;   // log it after each change
+  // Whether analytics is initialised, asked when the fetch is made: the answer is applied only
+  // then. The services set it when they create the manager (the analytics wrapper lives above
+  // this folder); unset, analytics counts as not initialised.
+  std::function<bool()> analyticsInitialized;
 
   void FetchTask();
   void FetchData();

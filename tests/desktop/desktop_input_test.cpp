@@ -47,12 +47,12 @@ void BuildInputProbe(eng::Scene& s) {
   slider->AddComponent<eng::Slider>();
   s.CreateObject("Keys")->AddComponent<KeyProbe>();
 }
-app::SceneRegistrar inputReg_(151, "InputProbe", &BuildInputProbe);
 
 class DesktopInput : public ::testing::Test {
  protected:
   void SetUp() override {
     desktop_test::PrepareEnvironment();
+    eng::SceneManager::Register(151, "InputProbe", &BuildInputProbe);
     g_press = g_disabled = g_covered = g_hidden = 0;
     g_sawSpaceDown = g_sawEscapeDown = false;
   }
@@ -174,7 +174,6 @@ TEST_F(DesktopInput, BindingsFromTheSettingsFileReplaceTheDefaults) {
 }
 
 TEST_F(DesktopInput, DemoCountButtonRaisesItsPref) {
-  if (!eng::SceneManager::IsRegistered("Demo")) GTEST_SKIP() << "the Demo scene is not registered";
   auto f = Start("Demo");
   ASSERT_TRUE(f);
   eng::GameObject* count = eng::GameObject::Find("Count");

@@ -10,11 +10,7 @@ namespace {
 
 class DesktopPuzzle : public ::testing::Test {
  protected:
-  void SetUp() override {
-    desktop_test::PrepareEnvironment();
-    if (!eng::SceneManager::IsRegistered(10))
-      GTEST_SKIP() << "scene 10 (the puzzle) is not registered";
-  }
+  void SetUp() override { desktop_test::PrepareEnvironment(); }
   // Opens the puzzle and its first level the way a player taps through.
   std::unique_ptr<desktop::Frontend> OpenFirstLevel() {
     std::string err;

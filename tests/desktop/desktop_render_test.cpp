@@ -42,7 +42,6 @@ void BuildProbe(eng::Scene& s) {
   cam->transform.LookAt({0, 0, 0});
   cam->AddComponent<eng::Camera>();
 }
-app::SceneRegistrar probeReg_(150, "RenderProbe", &BuildProbe);
 
 // A video playing under nothing else.
 void BuildVideo(eng::Scene& s) {
@@ -51,7 +50,6 @@ void BuildVideo(eng::Scene& s) {
   v->length = 20.0;
   v->playOnAwake = true;
 }
-app::SceneRegistrar videoReg_(152, "VideoProbe", &BuildVideo);
 
 // Where the renderer puts a world point: the same camera model (+Z forward, left-handed).
 glm::ivec2 Project(const eng::Camera& cam, glm::vec3 p, glm::ivec2 size) {
@@ -67,7 +65,11 @@ glm::ivec2 Project(const eng::Camera& cam, glm::vec3 p, glm::ivec2 size) {
 
 class DesktopRender : public ::testing::Test {
  protected:
-  void SetUp() override { desktop_test::PrepareEnvironment(); }
+  void SetUp() override {
+    desktop_test::PrepareEnvironment();
+    eng::SceneManager::Register(150, "RenderProbe", &BuildProbe);
+    eng::SceneManager::Register(152, "VideoProbe", &BuildVideo);
+  }
   std::unique_ptr<desktop::Frontend> Start(const std::string& scene) {
     std::string err;
     auto f = desktop_test::Open(desktop_test::SmallWindow(scene), &err);
@@ -76,6 +78,15 @@ class DesktopRender : public ::testing::Test {
     return f;
   }
 };
+
+TEST_F(DesktopRender, WithoutASceneTheWindowOpensOnTheFirstSceneOfTheGame) {
+  auto f = Start("");
+  ASSERT_TRUE(f);
+  eng::Scene* s = eng::SceneManager::GetActiveScene();
+  ASSERT_NE(s, nullptr);
+  // Scene 0 while it exists, else the puzzle (scene 10) while the launch scenes are being built.
+  EXPECT_EQ(s->buildIndex(), eng::SceneManager::IsRegistered(0) ? 0 : 10);
+}
 
 TEST_F(DesktopRender, DepthLightingAndHandednessOfTheProbeScene) {
   auto f = Start("RenderProbe");

@@ -11,6 +11,7 @@
 
 #include "app/desktop/frontend.h"
 #include "app/play/play_api.h"
+#include "app/wiring.h"
 #include "engine/log.h"
 #include "engine/ui.h"
 #include "platform/settings.h"
@@ -58,14 +59,11 @@ std::string ShootCurrent(const std::string& file) {
   return {};
 }
 
-play::VerbRegistrar screenshotVerb_(
-    "screenshot",
-    [](play::Context& ctx, const play::Line& line) -> std::string {
-      if (line.args.size() != 1) return "usage: screenshot FILE";
-      if (!ctx.app) return "no game is running";
-      return ShootCurrent(line.args[0]);
-    },
-    "screenshot FILE          save what the window would show now as a PNG");
+std::string ScreenshotVerb(play::Context& ctx, const play::Line& line) {
+  if (line.args.size() != 1) return play::Usage(line);
+  if (!ctx.engine) return "no game is running";
+  return ShootCurrent(line.args[0]);
+}
 
 int RunScriptThenShoot(const DesktopOptions& o) {
   std::ifstream f(o.playScript);
@@ -86,7 +84,9 @@ int RunScriptThenShoot(const DesktopOptions& o) {
   if (o.width > 0 && o.height > 0) eng::UI::SetScreenSize(o.width, o.height);
   std::string out;
   std::string dir = std::filesystem::absolute(o.playScript).parent_path().string();
-  int rc = play::RunScriptText(ss.str(), dir, o.game.dataDir, &out);
+  play::VerbTable verbs = app::GameVerbs();
+  AddPlayVerbs(verbs);
+  int rc = play::RunScriptText(ss.str(), dir, o.game.dataDir, &out, &verbs);
   std::fputs(out.c_str(), stdout);
   delete g_shooter;
   g_shooter = nullptr;
@@ -94,6 +94,10 @@ int RunScriptThenShoot(const DesktopOptions& o) {
 }
 
 }  // namespace
+
+void AddPlayVerbs(play::VerbTable& t) {
+  t.Add("screenshot", &ScreenshotVerb, "FILE");  // what the window would show now, as a PNG
+}
 
 int Run(const DesktopOptions& o) {
   if (!o.playScript.empty() && !o.screenshotFile.empty()) return RunScriptThenShoot(o);

@@ -5,6 +5,10 @@
 
 #include "app/game_app.h"
 
+namespace play {
+class VerbTable;
+}
+
 namespace desktop {
 
 struct DesktopOptions {
@@ -18,5 +22,9 @@ struct DesktopOptions {
 
 // Runs the game in a window until it is closed. Returns the process exit code.
 int Run(const DesktopOptions& options);
+
+// The front end's play verbs (screenshot FILE), on top of the game's where a script runs with the
+// window.
+void AddPlayVerbs(play::VerbTable& table);
 
 }  // namespace desktop

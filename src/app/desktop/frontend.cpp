@@ -43,7 +43,8 @@ const char* GlslHeader(GlFlavor f) {
 // puzzle, else the lowest registered scene.
 std::string StartScene(const std::string& asked) {
   if (!asked.empty()) return asked;
-  if (eng::SceneManager::IsRegistered(0)) return {};
+  // Resolving puts the game's scenes (scenes/scene_list.h) into the engine's registry first.
+  if (app::GameApp::ResolveScene("0") >= 0) return {};
   if (eng::SceneManager::IsRegistered(10)) return "10";
   auto all = eng::SceneManager::Registered();
   if (all.empty()) return {};

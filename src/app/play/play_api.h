@@ -1,83 +1,36 @@
 #pragma once
-// The play-script interpreter and its verb table. Subsystems add their verbs from their own
-// .cpp with a static play::VerbRegistrar, so the table grows with the game:
-//
-//   static play::VerbRegistrar remoteVerb("remote", [](play::Context& c, const play::Line& l) {
-//     ...; return std::string();  // empty: ok; otherwise the failure text
-//   });
-//
-// An "expect" verb is registered as "expect NAME" ("expect event"); its result counts as a
-// passed or failed expectation and is printed as "line N: <text>: <result>", so say what was
-// expected and what was found ("expected 3, found 2"). Other verbs that fail end the script
-// with an error. A result that starts with "usage: " is a malformed line for any verb (wrong
-// arguments): it ends the script, also for an expect verb.
+// The play-script interpreter. What a verb sees (Line, Context, VerbTable and the helpers) is in
+// engine/play_verbs.h; the interpreter's own verbs (launch, wait, click, pref, select, expect
+// ...) are built in, and the game's come from the table it is given (app::GameVerbs(), the list
+// in app/wiring.cpp, unless the caller passes another).
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace app {
-class GameApp;
-struct GameOptions;
-}  // namespace app
-namespace eng {
-class GameObject;
-}
+#include "engine/play_verbs.h"
 
 namespace play {
 
-struct Line {
-  int number = 0;
-  std::string text;               // the whole line as written
-  std::string verb;               // "click", "expect event"
-  std::vector<std::string> args;  // words after the verb
-  std::string rest;               // everything after the verb, as written (for JSON text)
-};
-
-struct Context {
-  app::GameApp* app = nullptr;          // null before the first launch and after kill/quit
-  std::string scriptDir;                // for paths relative to the script
-  std::string dataDir;                  // the run's data dir
-  app::GameOptions* options = nullptr;  // what the next launch uses
-  // Advance the running game; fail with a message if no game runs.
-  std::function<std::string(float seconds, bool realTime)> advance;
-};
-
-using VerbFn = std::function<std::string(Context&, const Line&)>;
-
-struct VerbRegistrar {
-  // `usage` is shown by --help-verbs and in errors about the verb's arguments.
-  VerbRegistrar(const char* verb, VerbFn fn, const char* usage = "");
-};
-
-// Helpers for verbs.
-// Objects named `name` in every loaded scene (and the one that lives across loads), also
-// inactive ones, in tree order. "PANEL/NAME" keeps those with an ancestor named PANEL (any
-// number of names, in order, not necessarily direct parents), as click does.
-std::vector<eng::GameObject*> FindObjects(std::string_view name);
-// Whole-text number parsing: no trailing junk, no NaN or infinity.
-bool ParseInt(std::string_view text, int* out);
-bool ParseFloat(std::string_view text, float* out);
-// "usage: VERB USAGE", the result for a line with wrong arguments.
-std::string Usage(const Line& line);
-
-// Whether a verb is in the table (registered by a subsystem or built in).
-bool HasVerb(std::string_view verb);
-// Verbs of the contract that other subsystems provide; while one is not registered, a line that
-// uses it is an error ("not available yet").
+// Whether a verb is built into the interpreter or in `verbs` (null: app::GameVerbs()).
+bool HasVerb(std::string_view verb, const VerbTable* verbs = nullptr);
+// Verbs of the contract that other subsystems provide; while one is not in the table, a line
+// that uses it is an error ("not available yet").
 const std::vector<std::string>& ContractVerbs();
-// Every verb with its usage, one per line (for --help-verbs).
-std::string VerbHelp();
+// Every verb with its usage, one per line (for --help-verbs): the built-in ones and `verbs`
+// (null: app::GameVerbs()).
+std::string VerbHelp(const VerbTable* verbs = nullptr);
 
-// Runs a script file. Prints each failed expectation with its line and what was found, then
-// "N passed, N failed". Returns the process exit code (0 only when nothing failed).
+// Runs a script file on the game's verbs. Prints each failed expectation with its line and what
+// was found, then "N passed, N failed". Returns the process exit code (0 only when nothing
+// failed).
 int RunScriptFile(const std::string& path, const std::string& dataDirOverride,
-                  const std::string& settingsFile, const std::string& packsFile);
+                  const std::string& settingsFile, const std::string& packsFile,
+                  const VerbTable* verbs = nullptr);
 // The same on text, for tests and the desktop; `out` receives what would be printed (null:
 // stdout). `dataDir` empty: a new temporary dir, removed at the end. The stand-ins' settings
-// are used as the caller left them; both runs clear them at the end.
+// are used as the caller left them; both runs clear them at the end. `verbs` null: the game's.
 int RunScriptText(const std::string& text, const std::string& scriptDir, const std::string& dataDir,
-                  std::string* out);
+                  std::string* out, const VerbTable* verbs = nullptr);
 
 }  // namespace play

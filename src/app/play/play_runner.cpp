@@ -1,6 +1,7 @@
 // The play-script interpreter: reads a script line by line and drives the real game headless on
 // simulated time. The verbs of the game's automation contract that belong to the app (launch,
-// wait, click, pref, select, expect ...) are here; subsystems add theirs with VerbRegistrar.
+// wait, click, pref, select, expect ...) are here; the game's come from the verb table the run
+// is given (app::GameVerbs() unless the caller passes another).
 #include <fmt/format.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -16,7 +18,7 @@
 
 #include "app/game_app.h"
 #include "app/play/play_api.h"
-#include "app/play/play_internal.h"
+#include "app/wiring.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/paths.h"
@@ -141,17 +143,17 @@ constexpr size_t kAny = 1000;
 
 class Runner {
  public:
-  Runner(std::string scriptDir, std::string dataDir, std::string* out)
-      : out_(out), app_(app::GameOptions{}) {
+  Runner(std::string scriptDir, std::string dataDir, const VerbTable& verbs, std::string* out)
+      : out_(out), verbs_(verbs), app_(app::GameOptions{}) {
     ctx_.scriptDir = std::move(scriptDir);
     ctx_.dataDir = std::move(dataDir);
-    ctx_.options = &app_.nextOptions();
-    ctx_.options->dataDir = ctx_.dataDir;
-    ctx_.options->headless = true;
+    options().dataDir = ctx_.dataDir;
+    options().headless = true;
+    ctx_.nextPacksFile = &options().packsFile;
     ctx_.advance = [this](float seconds, bool realTime) { return Advance(seconds, realTime); };
   }
 
-  app::GameOptions& options() { return *ctx_.options; }
+  app::GameOptions& options() { return app_.nextOptions(); }
 
   // Runs the script; returns the exit code.
   int Run(const std::string& text);
@@ -176,7 +178,7 @@ class Runner {
       eng::Log::Info("[Play] the game quit");
       app_.Quit();
     }
-    ctx_.app = Running() ? &app_ : nullptr;
+    ctx_.engine = Running() ? &app_.engine() : nullptr;
   }
   std::string Advance(float seconds, bool realTime) {
     if (!Running()) return "no game is running (launch first)";
@@ -207,6 +209,7 @@ class Runner {
   std::string ExpectText(const Line& l);
 
   std::string* out_;
+  const VerbTable& verbs_;
   app::GameApp app_;
   Context ctx_;
   std::vector<QueuedSelect> queued_;
@@ -441,11 +444,11 @@ std::string Runner::ExpectText(const Line& l) {
 }
 
 int Runner::Run(const std::string& text) {
-  for (auto& [verb, e] : detail::Registered())
+  for (const VerbTable::Entry& e : verbs_.entries())
     for (const Builtin& b : Table())
-      if (verb == b.verb)
-        eng::Log::Warn(
-            "[Play] verb '{}' is built into the interpreter; the registered one is unused", verb);
+      if (e.verb == b.verb)
+        eng::Log::Warn("[Play] verb '{}' is built into the interpreter; the table's one is unused",
+                       e.verb);
   int passed = 0, failed = 0;
   bool error = false;
   std::istringstream in(text);
@@ -467,11 +470,7 @@ int Runner::Run(const std::string& text) {
     const Builtin* builtin = nullptr;
     for (const Builtin& b : Table())
       if (line.verb == b.verb) builtin = &b;
-    const detail::VerbEntry* registered = nullptr;
-    if (!builtin) {
-      auto& reg = detail::Registered();
-      if (auto it = reg.find(line.verb); it != reg.end()) registered = &it->second;
-    }
+    const VerbTable::Entry* registered = builtin ? nullptr : verbs_.Find(line.verb);
     if (!builtin && !registered) {
       bool contract = false;
       for (auto& v : ContractVerbs()) contract = contract || v == line.verb;
@@ -479,6 +478,7 @@ int Runner::Run(const std::string& text) {
                     : "unknown verb '" + line.verb + "'");
       continue;
     }
+    line.usage = builtin ? builtin->usage : registered->usage;
     if (builtin && (line.args.size() < builtin->minArgs || line.args.size() > builtin->maxArgs)) {
       stop(Usage(line) + " (wrong number of arguments)");
       continue;
@@ -506,7 +506,7 @@ int Runner::Run(const std::string& text) {
     }
   }
   app_.Quit();
-  ctx_.app = nullptr;
+  ctx_.engine = nullptr;
   passed_ = passed;
   failed_ = failed;
   return (failed > 0 || error) ? 1 : 0;
@@ -525,7 +525,8 @@ struct RunConfig {
   bool freshSettings = false;
 };
 
-int RunScript(const std::string& text, const RunConfig& cfg, std::string* out) {
+int RunScript(const std::string& text, const RunConfig& cfg, const VerbTable& verbs,
+              std::string* out) {
   auto print = [out](const std::string& s) {
     if (out) {
       *out += s + "\n";
@@ -559,7 +560,7 @@ int RunScript(const std::string& text, const RunConfig& cfg, std::string* out) {
   int rc = 0;
   std::string summary;
   {
-    Runner runner(cfg.scriptDir, dir, out);
+    Runner runner(cfg.scriptDir, dir, verbs, out);
     runner.options().packsFile = cfg.packsFile;
     rc = runner.Run(text);
     summary = runner.Summary();
@@ -578,21 +579,41 @@ int RunScript(const std::string& text, const RunConfig& cfg, std::string* out) {
   return rc;
 }
 
+const VerbTable& VerbsOr(const VerbTable* verbs) {
+  return verbs ? *verbs : app::GameVerbs();
+}
+
 }  // namespace
 
-namespace detail {
-const std::vector<BuiltinInfo>& Builtins() {
-  static const std::vector<BuiltinInfo> b = [] {
-    std::vector<BuiltinInfo> v;
-    for (const Builtin& t : Runner::Table()) v.push_back({t.verb, t.usage});
-    return v;
-  }();
-  return b;
+bool HasVerb(std::string_view verb, const VerbTable* verbs) {
+  for (const Builtin& b : Runner::Table())
+    if (verb == b.verb) return true;
+  return VerbsOr(verbs).Find(verb) != nullptr;
 }
-}  // namespace detail
+
+const std::vector<std::string>& ContractVerbs() {
+  static const std::vector<std::string> verbs = {
+      "remote",        "ads",          "drive",        "place",           "autopilot",
+      "drag",          "packs",        "expect event", "expect no-event", "expect count",
+      "expect remote", "expect panel", "expect block"};
+  return verbs;
+}
+
+std::string VerbHelp(const VerbTable* verbs) {
+  std::map<std::string, std::string> lines;
+  for (const Builtin& b : Runner::Table()) lines[b.verb] = b.usage;
+  for (const VerbTable::Entry& e : VerbsOr(verbs).entries())
+    if (!lines.contains(e.verb)) lines[e.verb] = e.usage;
+  std::string out;
+  for (auto& [verb, usage] : lines) out += verb + (usage.empty() ? "" : " " + usage) + "\n";
+  for (auto& v : ContractVerbs())
+    if (!lines.contains(v)) out += v + "   (not available yet)\n";
+  return out;
+}
 
 int RunScriptFile(const std::string& path, const std::string& dataDirOverride,
-                  const std::string& settingsFile, const std::string& packsFile) {
+                  const std::string& settingsFile, const std::string& packsFile,
+                  const VerbTable* verbs) {
   std::ifstream f(path);
   if (!f) {
     std::cout << "play script '" << path << "' cannot be read" << std::endl;
@@ -609,15 +630,15 @@ int RunScriptFile(const std::string& path, const std::string& dataDirOverride,
   cfg.settingsFile = settingsFile;
   cfg.packsFile = packsFile;
   cfg.freshSettings = true;
-  return RunScript(ss.str(), cfg, nullptr);
+  return RunScript(ss.str(), cfg, VerbsOr(verbs), nullptr);
 }
 
 int RunScriptText(const std::string& text, const std::string& scriptDir, const std::string& dataDir,
-                  std::string* out) {
+                  std::string* out, const VerbTable* verbs) {
   RunConfig cfg;
   cfg.scriptDir = scriptDir;
   cfg.dataDir = dataDir;
-  return RunScript(text, cfg, out);
+  return RunScript(text, cfg, VerbsOr(verbs), out);
 }
 
 }  // namespace play

@@ -1,17 +1,18 @@
 // Play-script verbs of the puzzle: drag a block by name, play another pack file, check where a
 // block stands. A drag goes through the same pointer events the desktop's mouse makes.
+#include "puzzle/game/puzzle_play_verbs.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
 #include <filesystem>
 
-#include "app/game_app.h"
-#include "app/play/play_api.h"
+#include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/input.h"
+#include "engine/play_verbs.h"
 #include "engine/ui.h"
 #include "puzzle/game/block_obj.h"
-#include "puzzle/game/puzzle_play_verbs.h"
 
 namespace {
 std::string FindBlock(const std::string& name, BlockObj** out);
@@ -19,8 +20,7 @@ std::string FindBlock(const std::string& name, BlockObj** out);
 
 namespace puzzle {
 
-std::string DragBlock(app::GameApp& app, const std::string& name, float cells, float seconds) {
-  if (!app.launched()) return "no game is running (launch first)";
+std::string DragBlock(eng::Engine& engine, const std::string& name, float cells, float seconds) {
   BlockObj* block = nullptr;
   if (auto err = FindBlock(name, &block); !err.empty()) return err;
   if (block->boxs.empty() || !block->boxs[0]->activeInHierarchy())
@@ -39,15 +39,15 @@ std::string DragBlock(app::GameApp& app, const std::string& name, float cells, f
   const glm::vec2 end = start + axis * (cells * cell);
   const int frames = std::max(1, static_cast<int>(std::lround(seconds * 60.0f)));
   using T = eng::PointerEvent::Type;
-  app.engine().input().pointerEvents.push_back({T::Down, 0, start});
-  app.Step(1.0f / 60.0f);
+  engine.input().pointerEvents.push_back({T::Down, 0, start});
+  engine.Step(1.0f / 60.0f);
   for (int i = 1; i <= frames; ++i) {
-    if (!app.launched()) return "the game ended during the drag";
+    if (engine.quitRequested()) return "the game quit during the drag";
     const float f = static_cast<float>(i) / static_cast<float>(frames);
-    auto& events = app.engine().input().pointerEvents;
+    auto& events = engine.input().pointerEvents;
     events.push_back({T::Move, 0, start + (end - start) * f});
     if (i == frames) events.push_back({T::Up, 0, end});
-    app.Step(1.0f / 60.0f);
+    engine.Step(1.0f / 60.0f);
   }
   return {};
 }
@@ -75,16 +75,16 @@ std::string Drag(play::Context& c, const play::Line& l) {
   if (!play::ParseFloat(l.args[1], &cells)) return play::Usage(l) + " (CELLS: a number)";
   if (l.args.size() == 3 && (!play::ParseFloat(l.args[2], &seconds) || seconds < 0.0f))
     return play::Usage(l) + " (SECONDS: a number >= 0)";
-  if (!c.app) return "no game is running (launch first)";
-  return puzzle::DragBlock(*c.app, l.args[0], cells, seconds);
+  if (!c.engine) return "no game is running (launch first)";
+  return puzzle::DragBlock(*c.engine, l.args[0], cells, seconds);
 }
 
 std::string Packs(play::Context& c, const play::Line& l) {
   if (l.args.size() != 1) return play::Usage(l);
   std::filesystem::path p(l.args[0]);
   if (p.is_relative() && !c.scriptDir.empty()) p = std::filesystem::path(c.scriptDir) / p;
-  if (!c.options) return "no launch options";
-  c.options->packsFile = p.lexically_normal().string();
+  if (!c.nextPacksFile) return "no launch options";
+  *c.nextPacksFile = p.lexically_normal().string();
   return {};
 }
 
@@ -93,7 +93,7 @@ std::string ExpectBlock(play::Context& c, const play::Line& l) {
   int x = 0, y = 0;
   if (!play::ParseInt(l.args[1], &x) || !play::ParseInt(l.args[2], &y))
     return play::Usage(l) + " (X and Y: whole numbers)";
-  if (!c.app) return "expected a block, found no running game";
+  if (!c.engine) return "expected a block, found no running game";
   BlockObj* block = nullptr;
   if (auto err = FindBlock(l.args[0], &block); !err.empty())
     return "expected a block, found " + err;
@@ -103,8 +103,14 @@ std::string ExpectBlock(play::Context& c, const play::Line& l) {
                      y, p.x, p.y);
 }
 
-play::VerbRegistrar dragVerb_("drag", &Drag, "NAME CELLS [SECONDS]");
-play::VerbRegistrar packsVerb_("packs", &Packs, "FILE");
-play::VerbRegistrar expectBlockVerb_("expect block", &ExpectBlock, "NAME X Y");
-
 }  // namespace
+
+namespace puzzle {
+
+void AddPlayVerbs(play::VerbTable& t) {
+  t.Add("drag", &Drag, "NAME CELLS [SECONDS]");
+  t.Add("packs", &Packs, "FILE");
+  t.Add("expect block", &ExpectBlock, "NAME X Y");
+}
+
+}  // namespace puzzle

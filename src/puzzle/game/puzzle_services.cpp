@@ -3,7 +3,7 @@
 #include "platform/analytics_sdk.h"
 #include "services/fb_analytics.h"
 #include "services/veldrin_ads_helper_class.h"
-#include "extras/sound_manager.h"
+#include "services/sound_manager.h"
 #include "state/quillon_data_manager.h"
 
 namespace puzzle::services {

@@ -1,4 +1,4 @@
-#include "extras/sound_manager.h"
+#include "services/sound_manager.h"
 
 #include <cmath>
 

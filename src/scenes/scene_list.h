@@ -1,0 +1,32 @@
+#pragma once
+// The game's scenes: one table by build index, the only one the app reads. The app puts it into
+// the engine's scene registry before each launch, --help lists it, and --scene and `launch`
+// resolve names in it.
+
+#include <vector>
+
+namespace eng {
+class Scene;
+}
+
+namespace scenes {
+
+struct SceneInfo {
+  int index;         // the build index (SceneManager::LoadScene)
+  const char* name;  // what --scene, `launch` and `expect scene` accept besides the index
+  void (*build)(eng::Scene&);
+};
+
+// Every scene of the game, in index order.
+const std::vector<SceneInfo>& List();
+
+// The settings key that carries the puzzle pack file to the puzzle scene (an absolute path;
+// unset when the shipped packs are played). The app sets it from --packs / `packs` at launch.
+inline constexpr const char* kPacksSetting = "puzzle.packs";
+
+// The builders, one per scene file.
+void BuildTrafficJam(eng::Scene& scene);  // puzzle_scene.cpp
+void BuildDemoScene(eng::Scene& scene);   // demo_scene.cpp
+void BuildTest3D(eng::Scene& scene);      // test3d_scene.cpp
+
+}  // namespace scenes
