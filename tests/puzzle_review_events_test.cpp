@@ -1,6 +1,8 @@
 // Analytics texts of the level list and the home button, and the stored game record's defaults.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/analytics_sdk.h"
 #include "puzzle_play_support.h"
 
@@ -55,8 +57,9 @@ TEST_F(EventsTest, TheHomeButtonNamesThePackAndTheLevelLastPlayed) {
 }
 
 TEST(DataInGameTest, AnAbsentOrBrokenRecordGivesTheDefaults) {
+  using namespace std::string_literals;
   struct Case {
-    const char* text;
+    std::string text;
     bool ok;
     int gold, sound, music, star;
   } cases[] = {
@@ -64,6 +67,12 @@ TEST(DataInGameTest, AnAbsentOrBrokenRecordGivesTheDefaults) {
       {"[1, 2]", false, 100, 1, 1, 0},
       {"{\"goldInGame\": \"lots\"}", false, 100, 1, 1, 0},
       {"{\"goldInGame\": 7, \"starInGame\": 4}", true, 7, 1, 1, 4},
+      // A stored record someone edited: too large for the field, a NUL and a second record,
+      // trailing bytes.
+      {"{\"goldInGame\": 4294967303}", false, 100, 1, 1, 0},
+      {"{\"goldInGame\": -2147483649}", false, 100, 1, 1, 0},
+      {"{\"goldInGame\": 7}\0{\"goldInGame\": 9}"s, false, 100, 1, 1, 0},
+      {"{\"goldInGame\": 7} 8", false, 100, 1, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -76,6 +85,12 @@ TEST(DataInGameTest, AnAbsentOrBrokenRecordGivesTheDefaults) {
     EXPECT_EQ(d.starInGame, c.star);
     EXPECT_EQ(d.currentMasterLevel, 0);
   }
+  std::string why;
+  DataInGame d;
+  EXPECT_FALSE(DataInGame::FromJson("{\"sound\": 1e3}", &d, &why));
+  EXPECT_EQ(why, "\"sound\" is not a 32-bit integer");
+  EXPECT_FALSE(DataInGame::FromJson("{\n\"sound\" 1}", &d, &why));
+  EXPECT_EQ(why.rfind("not valid JSON: line 2, column 9", 0), 0u) << why;
 }
 
 }  // namespace

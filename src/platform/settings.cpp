@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/json_read.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -38,13 +40,11 @@ void Flatten(const nlohmann::json& j, const std::string& prefix,
 }  // namespace
 
 std::string Settings::LoadFile(const std::string& path) {
-  std::ifstream f(path);
-  if (!f) return "settings file '" + path + "' cannot be read";
-  std::stringstream ss;
-  ss << f.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
-  if (j.is_discarded()) return "settings file '" + path + "' is not valid JSON";
-  if (!j.is_object()) return "settings file '" + path + "' must hold a JSON object";
+  // The reader bounds the nesting, so the recursive Flatten below cannot run out of stack.
+  std::string why;
+  nlohmann::json j = util::ParseJsonFile(path, &why);
+  if (j.is_discarded()) return "settings file " + why;
+  if (!j.is_object()) return "settings file " + path + ": must hold a JSON object";
   std::map<std::string, std::string, std::less<>> flat;
   Flatten(j, "", flat);
   std::lock_guard lock(S().mu);

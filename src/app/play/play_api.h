@@ -56,11 +56,21 @@ struct VerbRegistrar {
 // inactive ones, in tree order. "PANEL/NAME" keeps those with an ancestor named PANEL (any
 // number of names, in order, not necessarily direct parents), as click does.
 std::vector<eng::GameObject*> FindObjects(std::string_view name);
-// Whole-text number parsing: no trailing junk, no NaN or infinity.
+// The one strict number parser for every verb: the whole word is [+-]DIGITS for an int, and
+// [+-]DIGITS[.DIGITS][e[+-]DIGITS] (or .DIGITS ...) for a number; nothing else ("+-5", " 5",
+// "0x10", "inf", "5x" are refused), and a value out of the type's range is refused too.
 bool ParseInt(std::string_view text, int* out);
+bool ParseNumber(std::string_view text, double* out);
 bool ParseFloat(std::string_view text, float* out);
 // "usage: VERB USAGE", the result for a line with wrong arguments.
 std::string Usage(const Line& line);
+
+// Fills `line` from one script line (its words, verb and rest); false for a blank line or a
+// comment. This is all the interpreter does with a line before it runs the verb.
+bool ParseScriptLine(int number, std::string_view raw, Line* line);
+// Empty when the line's verb exists and its number of arguments fits the verb, else the text
+// that stops the script ("unknown verb 'x'", "usage: ... (wrong number of arguments)").
+std::string CheckVerb(const Line& line);
 
 // Whether a verb is in the table (registered by a subsystem or built in).
 bool HasVerb(std::string_view verb);

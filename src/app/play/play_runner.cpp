@@ -17,6 +17,7 @@
 #include "app/game_app.h"
 #include "app/play/play_api.h"
 #include "app/play/play_internal.h"
+#include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/paths.h"
@@ -53,8 +54,9 @@ std::string_view AfterWords(std::string_view s, size_t n) {
   return s;
 }
 
-// Fills `line` from one script line; false for a blank line or a comment.
-bool ParseLine(int number, std::string_view raw, Line* line) {
+}  // namespace
+
+bool ParseScriptLine(int number, std::string_view raw, Line* line) {
   std::string_view text = Trim(raw);
   if (text.empty() || text.front() == '#') return false;
   std::vector<std::string> words;
@@ -72,6 +74,8 @@ bool ParseLine(int number, std::string_view raw, Line* line) {
   line->rest = std::string(AfterWords(text, verbWords));
   return true;
 }
+
+namespace {
 
 // A VALUE written as "" stands for the empty text.
 std::string ValueText(std::string_view v) {
@@ -138,6 +142,8 @@ struct Builtin {
 };
 
 constexpr size_t kAny = 1000;
+// The longest wait: what the engine advances at most in one go (an hour of frames).
+constexpr int kMaxWaitSeconds = eng::Engine::kMaxAdvanceFrames / 60;
 
 class Runner {
  public:
@@ -152,6 +158,8 @@ class Runner {
   }
 
   app::GameOptions& options() { return *ctx_.options; }
+  // A problem found before the first line (a bad settings file): counted as a failure.
+  void CountSetupFailure() { ++setupFailures_; }
 
   // Runs the script; returns the exit code.
   int Run(const std::string& text);
@@ -180,8 +188,14 @@ class Runner {
   }
   std::string Advance(float seconds, bool realTime) {
     if (!Running()) return "no game is running (launch first)";
-    app_.engine().Advance(seconds, realTime);
+    int frames = app_.engine().Advance(seconds, realTime);
     Sync();
+    // The engine gives up after an hour of frames (a wait that can never end, or time running
+    // slowly); say so rather than carry on as if the whole time had passed.
+    if (frames > eng::Engine::kMaxAdvanceFrames)
+      return fmt::format("stopped after {} frames ({} s at 60 a second) without reaching {} s",
+                         eng::Engine::kMaxAdvanceFrames, eng::Engine::kMaxAdvanceFrames / 60,
+                         seconds);
     return {};
   }
   std::string Launch(const std::string& scene);
@@ -210,7 +224,7 @@ class Runner {
   app::GameApp app_;
   Context ctx_;
   std::vector<QueuedSelect> queued_;
-  int passed_ = 0, failed_ = 0;
+  int passed_ = 0, failed_ = 0, setupFailures_ = 0;
   bool everLaunched_ = false;
   std::string lastScene_;
 };
@@ -273,7 +287,8 @@ std::string Runner::Fresh(const Line&) {
 
 std::string Runner::WaitFor(const Line& l, bool realTime) {
   float s = 0.0f;
-  if (!ParseFloat(l.args[0], &s) || s < 0.0f) return Usage(l) + " (SECONDS: a number >= 0)";
+  if (!ParseFloat(l.args[0], &s) || s < 0.0f || s > kMaxWaitSeconds)
+    return Usage(l) + fmt::format(" (SECONDS: a number from 0 to {})", kMaxWaitSeconds);
   return Advance(s, realTime);
 }
 
@@ -440,13 +455,19 @@ std::string Runner::ExpectText(const Line& l) {
   return expected + Quoted(t->text);
 }
 
+const Builtin* FindBuiltin(std::string_view verb) {
+  for (const Builtin& b : Runner::Table())
+    if (verb == b.verb) return &b;
+  return nullptr;
+}
+
 int Runner::Run(const std::string& text) {
   for (auto& [verb, e] : detail::Registered())
     for (const Builtin& b : Table())
       if (verb == b.verb)
         eng::Log::Warn(
             "[Play] verb '{}' is built into the interpreter; the registered one is unused", verb);
-  int passed = 0, failed = 0;
+  int passed = 0, failed = setupFailures_;
   bool error = false;
   std::istringstream in(text);
   std::string raw;
@@ -454,7 +475,7 @@ int Runner::Run(const std::string& text) {
   while (!error && std::getline(in, raw)) {
     ++number;
     Line line;
-    if (!ParseLine(number, raw, &line)) continue;
+    if (!ParseScriptLine(number, raw, &line)) continue;
     auto fail = [&](const std::string& why) {
       Print(fmt::format("line {}: {}: {}", line.number, line.text, why));
     };
@@ -464,25 +485,13 @@ int Runner::Run(const std::string& text) {
       error = true;
     };
 
-    const Builtin* builtin = nullptr;
-    for (const Builtin& b : Table())
-      if (line.verb == b.verb) builtin = &b;
+    if (std::string bad = CheckVerb(line); !bad.empty()) {
+      stop(bad);
+      continue;
+    }
+    const Builtin* builtin = FindBuiltin(line.verb);
     const detail::VerbEntry* registered = nullptr;
-    if (!builtin) {
-      auto& reg = detail::Registered();
-      if (auto it = reg.find(line.verb); it != reg.end()) registered = &it->second;
-    }
-    if (!builtin && !registered) {
-      bool contract = false;
-      for (auto& v : ContractVerbs()) contract = contract || v == line.verb;
-      stop(contract ? "'" + line.verb + "' is not available yet"
-                    : "unknown verb '" + line.verb + "'");
-      continue;
-    }
-    if (builtin && (line.args.size() < builtin->minArgs || line.args.size() > builtin->maxArgs)) {
-      stop(Usage(line) + " (wrong number of arguments)");
-      continue;
-    }
+    if (!builtin) registered = &detail::Registered().find(line.verb)->second;
 
     Sync();
     bool isExpect = builtin ? builtin->expect : line.verb.rfind("expect ", 0) == 0;
@@ -536,13 +545,13 @@ int RunScript(const std::string& text, const RunConfig& cfg, std::string* out) {
   // A script file is a new process: the stand-ins' settings start from the file alone. A
   // script run from text keeps what its caller set up.
   if (cfg.freshSettings) platform::Settings::Clear();
-  if (!cfg.settingsFile.empty()) {
-    if (auto err = platform::Settings::LoadFile(cfg.settingsFile); !err.empty()) {
-      print(err);
-      print("0 passed, 0 failed");
-      return 1;
-    }
-  }
+  // A bad settings file is what the game reports and goes on without; the script does the same
+  // (with the built-in settings), says so first, and counts it as a failure, so the run's result
+  // shows it.
+  std::string settingsError;
+  if (!cfg.settingsFile.empty()) settingsError = platform::Settings::LoadFile(cfg.settingsFile);
+  if (!settingsError.empty())
+    print(settingsError + "; the script runs with the built-in settings (counted as failed)");
   std::string dir = cfg.dataDir, temp;
   if (dir.empty()) {
     std::string error;
@@ -561,6 +570,7 @@ int RunScript(const std::string& text, const RunConfig& cfg, std::string* out) {
   {
     Runner runner(cfg.scriptDir, dir, out);
     runner.options().packsFile = cfg.packsFile;
+    if (!settingsError.empty()) runner.CountSetupFailure();
     rc = runner.Run(text);
     summary = runner.Summary();
   }
@@ -590,6 +600,18 @@ const std::vector<BuiltinInfo>& Builtins() {
   return b;
 }
 }  // namespace detail
+
+std::string CheckVerb(const Line& line) {
+  if (const Builtin* b = FindBuiltin(line.verb)) {
+    if (line.args.size() < b->minArgs || line.args.size() > b->maxArgs)
+      return Usage(line) + " (wrong number of arguments)";
+    return {};
+  }
+  if (detail::Registered().contains(line.verb)) return {};
+  for (auto& v : ContractVerbs())
+    if (v == line.verb) return "'" + line.verb + "' is not available yet";
+  return "unknown verb '" + line.verb + "'";
+}
 
 int RunScriptFile(const std::string& path, const std::string& dataDirOverride,
                   const std::string& settingsFile, const std::string& packsFile) {
