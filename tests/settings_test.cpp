@@ -60,6 +60,12 @@ TEST_F(SettingsFile, ABadFileChangesNothingAndSaysWhere) {
   }
   EXPECT_EQ(Settings::LoadFile(dir.File("none.json")),
             "settings file " + dir.File("none.json") + ": cannot be read");
+  // The text form reads the same way and names its source.
+  EXPECT_EQ(Settings::LoadText("{\"a\":\n[}", "given"),
+            "settings file given: line 2, column 2: syntax error while parsing value - "
+            "unexpected '}'; expected '[', '{', or a literal");
+  EXPECT_EQ(Settings::LoadText("{\"a\":{\"b\":2}}", "given"), "");
+  EXPECT_EQ(Settings::GetNumber("a.b"), 2.0);
 }
 
 }  // namespace
