@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   size_t cut = input.find('\n');
   std::string_view blocks = input.substr(0, cut);
-  std::string_view hints = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
+  std::string_view hints =
+      cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
   std::vector<BlockInfor> b;
   std::vector<HintInfor> h;
   std::string why = puzzle::ParseLevelTexts(blocks, hints, &b, &h);
