@@ -170,6 +170,15 @@ TEST(PlayRunner, MalformedLinesStopTheScriptWithTheUsage) {
   }
 }
 
+TEST(PlayRunner, AHugeLineIsQuotedShortened) {
+  std::string out;
+  EXPECT_NE(RunPlay(std::string(1 << 20, 'v') + "\n", &out), 0);
+  auto lines = Lines(out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_LT(lines[0].size(), 400u);
+  EXPECT_NE(lines[0].find("unknown verb 'vvv"), std::string::npos) << lines[0];
+}
+
 TEST(PlayRunner, NumbersHaveOneStrictGrammar) {
   struct Case {
     const char* text;

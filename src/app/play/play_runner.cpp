@@ -26,6 +26,7 @@
 #include "engine/ui.h"
 #include "platform/settings.h"
 #include "state/selection.h"
+#include "util/json_read.h"
 
 namespace play {
 namespace {
@@ -477,7 +478,8 @@ int Runner::Run(const std::string& text) {
     Line line;
     if (!ParseScriptLine(number, raw, &line)) continue;
     auto fail = [&](const std::string& why) {
-      Print(fmt::format("line {}: {}: {}", line.number, line.text, why));
+      // The line as written, cut short: a script is outside text too.
+      Print(fmt::format("line {}: {}: {}", line.number, util::Clip(line.text, 200), why));
     };
     auto stop = [&](const std::string& why) {
       fail(why);
@@ -610,7 +612,7 @@ std::string CheckVerb(const Line& line) {
   if (detail::Registered().contains(line.verb)) return {};
   for (auto& v : ContractVerbs())
     if (v == line.verb) return "'" + line.verb + "' is not available yet";
-  return "unknown verb '" + line.verb + "'";
+  return "unknown verb '" + util::Clip(line.verb) + "'";
 }
 
 int RunScriptFile(const std::string& path, const std::string& dataDirOverride,
