@@ -321,6 +321,15 @@ TEST(RemoteConfigService, AnswersActiveThenDefaultThenEmpty) {
   platform::RemoteConfig next(dir.path);
   EXPECT_TRUE(eng::Log::RecentContains("remote_config.json"));
   EXPECT_EQ(next.GetValue("Multi244").Source, platform::ValueSource::StaticValue);
+  // Nothing hides behind a NUL, and the message says where the file broke.
+  {
+    std::ofstream f(rc.stateFile(), std::ios::binary | std::ios::trunc);
+    f << R"({"Multi244":"x"})" << '\0' << R"({"Multi244":"y"})";
+  }
+  eng::Log::ClearRecent();
+  platform::RemoteConfig third(dir.path);
+  EXPECT_TRUE(eng::Log::RecentContains("remote_config.json: line 1, column 17: a NUL byte"));
+  EXPECT_EQ(third.GetValue("Multi244").Source, platform::ValueSource::StaticValue);
 }
 
 }  // namespace
