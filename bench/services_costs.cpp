@@ -1,6 +1,7 @@
 // What the run-long services cost: a frame of an idle engine with and without the analytics,
 // ad, remote-data and sound services up (their difference is the services' per-frame cost; the
-// goal is next to nothing), and parsing a full remote record (done once per run).
+// goal is next to nothing), and parsing a full remote record (done once per run), also a
+// hostile one where every member has the wrong kind (the cost must stay linear in its size).
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +67,30 @@ void BM_ParseFullRemoteRecord(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseFullRemoteRecord);
+
+// 23,830 repeats of one member: about 256 KB, as a remote text may be. With `wrongKind` each
+// member is a text where an integer belongs, so each one is a reported problem.
+std::string RepeatedMemberText(bool wrongKind) {
+  std::string text = "{";
+  for (int i = 0; i < 23830; ++i) {
+    if (i) text += ",\n";
+    text += wrongKind ? "\"NOH\":\"a\"" : "\"NOH\":100";
+  }
+  return text + "}";
+}
+
+void BM_ParseRemoteManyWrongKindMembers(benchmark::State& state) {
+  const std::string text = RepeatedMemberText(state.range(0) != 0);
+  const ServerGameData current;
+  ServerGameData out;
+  for (auto _ : state) {
+    auto r = ServerGameData::Parse(text, current, out);
+    benchmark::DoNotOptimize(r.ok);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+// Arg 1: every member of the wrong kind; arg 0: the valid text of the same size.
+BENCHMARK(BM_ParseRemoteManyWrongKindMembers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_RecordToJson(benchmark::State& state) {
   const ServerGameData d;

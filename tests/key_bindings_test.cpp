@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "engine/paths.h"
 #include "platform/key_bindings.h"
@@ -38,11 +39,18 @@ TEST(KeyBindings, AFileReplacesOnlyTheEntriesItNames) {
 }
 
 TEST(KeyBindings, BadTextsChangeNothingAndNameTheEntry) {
+  using namespace std::string_literals;
   const struct {
-    const char* text;
+    std::string text;
     const char* says;
   } cases[] = {
-      {"not json", "not valid JSON"},
+      {"not json", "not valid JSON: line 1, column 2"},
+      {R"({"keys": {"Space": ["B"]}})"
+       "\0"
+       R"({"keys": {"Space": 5}})"s,
+       "not valid JSON: line 1, column 27: a NUL byte"},
+      {"{\"keys\": {}}\n}", "not valid JSON: line 2, column 1"},
+      {std::string(100000, '[') + std::string(100000, ']'), "line 1, column 65: nested deeper"},
       {"[1]", "expected a JSON object"},
       {R"({"buttons": {}})", "unknown entry 'buttons'"},
       {R"({"keys": {"Space": ["B"], "Jump": ["J"]}})", "keys.Jump: unknown key"},
@@ -61,6 +69,19 @@ TEST(KeyBindings, BadTextsChangeNothingAndNameTheEntry) {
     EXPECT_NE(err.find(c.says), std::string::npos) << c.text << " -> " << err;
     EXPECT_EQ(b.keys, KeyBindings::Defaults().keys) << c.text;  // nothing half-applied
     EXPECT_EQ(b.axes["Horizontal"].positive, KeyBindings::Defaults().axes["Horizontal"].positive);
+  }
+}
+
+TEST(KeyBindings, AHugeEntryNameIsQuotedShortened) {
+  for (const char* section : {"keys", "axes", "huge"}) {
+    std::string name(1 << 20, 'Q');
+    std::string text = section == std::string("huge")
+                           ? "{\"" + name + "\": {}}"
+                           : "{\"" + std::string(section) + "\": {\"" + name + "\": []}}";
+    KeyBindings b = KeyBindings::Defaults();
+    std::string err = b.Apply(text, "k.json");
+    EXPECT_NE(err.find("more bytes"), std::string::npos) << err.substr(0, 200);
+    EXPECT_LT(err.size(), 300u) << section;
   }
 }
 

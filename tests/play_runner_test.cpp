@@ -145,6 +145,21 @@ TEST(PlayRunner, MalformedLinesStopTheScriptWithTheUsage) {
       {"expect pref Coins", "usage: expect pref NAME VALUE"},
       {"restart now", "usage: restart"},
       {"expect", "unknown verb 'expect'"},
+      // Longer than the engine advances in one go: refused, not cut short without a word.
+      {"wait 100000", "usage: wait SECONDS (SECONDS: a number from 0 to 3600)"},
+      {"wait-real 3600.5", "a number from 0 to 3600"},
+      // One strict number grammar for every verb.
+      {"pref Coins int +-5", "an int VALUE"},
+      {"pref Coins int -+5", "an int VALUE"},
+      {"pref Coins int 5x", "an int VALUE"},
+      {"pref Coins int 2147483648", "an int VALUE"},
+      {"pref Volume float +-1", "a float VALUE"},
+      {"pref Volume float 0x10", "a float VALUE"},
+      {"pref Volume float nan", "a float VALUE"},
+      {"pref Volume float 1e39", "a float VALUE"},
+      {"select pro +-1", "LEVEL"},
+      {"wait 1e", "usage: wait SECONDS"},
+      {"expect count Start +-1", "usage: expect count NAME N"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -157,6 +172,82 @@ TEST(PlayRunner, MalformedLinesStopTheScriptWithTheUsage) {
     EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
     EXPECT_EQ(lines[2], "1 passed, 0 failed") << c.line;
   }
+}
+
+TEST(PlayRunner, AHugeLineIsQuotedShortened) {
+  std::string out;
+  EXPECT_NE(RunPlay(std::string(1 << 20, 'v') + "\n", &out), 0);
+  auto lines = Lines(out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_LT(lines[0].size(), 400u);
+  EXPECT_NE(lines[0].find("unknown verb 'vvv"), std::string::npos) << lines[0];
+}
+
+TEST(PlayRunner, NumbersHaveOneStrictGrammar) {
+  struct Case {
+    const char* text;
+    bool isInt;
+    bool isNumber;
+    double value;
+  } cases[] = {
+      {"5", true, true, 5},
+      {"+5", true, true, 5},
+      {"-5", true, true, -5},
+      {"007", true, true, 7},
+      {"1.5", false, true, 1.5},
+      {"-.5", false, true, -0.5},
+      {"5.", false, true, 5},
+      {"2e3", false, true, 2000},
+      {"2E-1", false, true, 0.2},
+      {"+-5", false, false, 0},
+      {"-+5", false, false, 0},
+      {"--5", false, false, 0},
+      {"", false, false, 0},
+      {"+", false, false, 0},
+      {".", false, false, 0},
+      {"5x", false, false, 0},
+      {"0x10", false, false, 0},
+      {"inf", false, false, 0},
+      {"nan", false, false, 0},
+      {"1e", false, false, 0},
+      {"e5", false, false, 0},
+      {"1e999", false, false, 0},
+      {"\f5", false, false, 0},
+      {"5 ", false, false, 0},
+      {"1,5", false, false, 0},
+      {"2147483647", true, true, 2147483647},
+      {"2147483648", false, true, 2147483648.0},
+  };
+  for (const Case& c : cases) {
+    int i = -99;
+    double d = -99;
+    EXPECT_EQ(play::ParseInt(c.text, &i), c.isInt) << "'" << c.text << "'";
+    EXPECT_EQ(play::ParseNumber(c.text, &d), c.isNumber) << "'" << c.text << "'";
+    EXPECT_EQ(i, c.isInt ? static_cast<int>(c.value) : -99) << "left alone on refusal: " << c.text;
+    EXPECT_DOUBLE_EQ(d, c.isNumber ? c.value : -99) << c.text;
+  }
+  float f = 0.0f;
+  EXPECT_FALSE(play::ParseFloat("1e39", &f));  // a number, but not a float
+  EXPECT_TRUE(play::ParseFloat("-3.25", &f));
+  EXPECT_EQ(f, -3.25f);
+}
+
+TEST(PlayRunner, ABadSettingsFileIsReportedAndTheScriptRunsWithoutIt) {
+  TempDir dir;
+  const std::string settings = dir.File("settings.json"), script = dir.File("s.play");
+  std::ofstream(settings) << "{\"remote\": {\"text\": 5,}}";
+  std::ofstream(script) << "launch Demo\nexpect scene Demo\n";
+  ::testing::internal::CaptureStdout();
+  int rc = play::RunScriptFile(script, "", settings, "");
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(rc, 1);
+  auto lines = Lines(out);
+  ASSERT_EQ(lines.size(), 2u) << out;
+  EXPECT_EQ(lines[0], "settings file " + settings +
+                          ": line 1, column 23: syntax error while parsing object key - "
+                          "unexpected '}'; expected string literal; the script runs with the "
+                          "built-in settings (counted as failed)");
+  EXPECT_EQ(lines[1], "1 passed, 1 failed");
 }
 
 TEST(PlayRunner, AContractVerbThatNoSubsystemProvidesIsAnError) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "puzzle/model/board.h"
 
 namespace {
@@ -87,6 +90,32 @@ TEST(PuzzleBoard, ReachableRangeAlongTheAxis) {
   EXPECT_FALSE(b.CanMove(3, -1));
   EXPECT_FALSE(b.CanMove(3, 0));
   EXPECT_FALSE(b.CanMove(9, 1));
+}
+
+// A step from a pack file may hold any int; a block off column 0 must not overflow its sum.
+TEST(PuzzleBoard, AnyStepSizeIsAnsweredWithoutOverflow) {
+  Board b = Parse(
+      "oooooo"
+      "oooooo"
+      "oAAooo"
+      "oooBoo"
+      "oooBoo"
+      "oooooo");
+  ASSERT_EQ(b.Block(0).Along(), 1);
+  ASSERT_EQ(b.Block(1).Along(), 1);
+  for (int delta : {INT32_MAX, INT32_MAX - 1, INT32_MIN, INT32_MIN + 1, 1 << 30, -(1 << 30)}) {
+    for (int block : {0, 1}) {
+      EXPECT_FALSE(b.CanMove(block, delta)) << block << " by " << delta;
+      EXPECT_FALSE(b.Move(block, delta)) << block << " by " << delta;
+    }
+  }
+  EXPECT_EQ(b.Block(0).Along(), 1);
+  EXPECT_TRUE(b.CanMove(0, 3));
+  EXPECT_TRUE(b.CanMove(1, -1));
+  std::string why;
+  Board replay = b;
+  EXPECT_FALSE(puzzle::ReplayHints(&replay, {{1, INT32_MAX}}, &why));
+  EXPECT_EQ(why, "step 1 of 1 moves block 1 by 2147483647 but it can move only from -1 to 3");
 }
 
 TEST(PuzzleBoard, VerticalBlockBelowAnotherCannotMoveUp) {

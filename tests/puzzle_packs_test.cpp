@@ -178,6 +178,68 @@ TEST(PuzzlePacks, FileProblems) {
   EXPECT_NE(messages[0].find("/nonexistent/packs.json: cannot be read"), std::string::npos);
 }
 
+// The shapes a fault campaign sent: where the whole file breaks, bytes after a NUL, a huge
+// pack name quoted in every level's message.
+TEST(PuzzlePacks, WholeFileErrorsSayWhereAndNothingHidesBehindANul) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"{\"packs\": [\n  {\"levels\": [}]}", "f.json: not valid JSON: line 2, column 15: "},
+      {"{\"packs\":[]}\0{{{{"s, "f.json: not valid JSON: line 1, column 13: a NUL byte"},
+      {"{\"packs\":[]}\n{\"packs\":[]}", "f.json: not valid JSON: line 2, column 1: "},
+      {std::string(100000, '[') + std::string(100000, ']'),
+       "f.json: not valid JSON: line 1, column 65: nested deeper than 64"},
+  };
+  for (const Case& c : cases) {
+    puzzle::PackFile file;
+    std::vector<std::string> messages;
+    EXPECT_FALSE(puzzle::LoadPackText(c.text, "f.json", &file, &messages)) << c.says;
+    ASSERT_EQ(messages.size(), 1u) << c.says;
+    EXPECT_EQ(messages[0].rfind(c.says, 0), 0u) << messages[0];
+    EXPECT_TRUE(file.packs.empty());
+  }
+}
+
+TEST(PuzzlePacks, MessagesQuoteAHugePackNameShortened) {
+  const std::string name(1 << 20, 'N');
+  std::string text = R"({"packs":[{"nameGameMode":")" + name + R"(","idGameMode":0,"levels":[)";
+  for (int i = 0; i < 50; ++i) text += std::string(i ? "," : "") + "17";
+  text += "]}]}";
+  puzzle::PackFile file;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(puzzle::LoadPackText(text, "big.json", &file, &messages));
+  ASSERT_EQ(messages.size(), 50u);
+  size_t total = 0;
+  for (const std::string& m : messages) total += m.size();
+  EXPECT_LT(total, 50u * 200u) << messages[0];
+  EXPECT_NE(messages[49].find("more bytes)\" (0), level 50: not an object"), std::string::npos)
+      << messages[49];
+  EXPECT_EQ(file.packs[0].nameGameMode, name);  // the record keeps the whole name
+}
+
+// A hint step is bounded at load: no block slides further than the board allows.
+TEST(PuzzlePacks, HintStepsBeyondTheBoardAreRefusedAtLoad) {
+  const char* blocks = R"({"private_ad":[{"blockMain":true,"x":0,"y":3,"width":2,"height":1},)"
+                       R"({"blockMain":false,"x":2,"y":1,"width":1,"height":3},{}]})";
+  for (int move : {5, -5, 2147483647, -2147483647 - 1}) {
+    std::string hints =
+        R"({"private_ad":[{"blockIndex":1,"numberMove":)" + std::to_string(move) + "}]}";
+    puzzle::LevelCheck check = puzzle::CheckLevel(blocks, hints);
+    EXPECT_FALSE(check.ok) << move;
+    EXPECT_EQ(check.error, "hint text: step 0 moves " + std::to_string(move) +
+                               " cells, more than the 4 a block can move");
+    std::vector<BlockInfor> b;
+    std::vector<HintInfor> h;
+    EXPECT_EQ(puzzle::ParseLevelTexts(blocks, hints, &b, &h), check.error);
+  }
+  // The largest step a block can make is still allowed.
+  EXPECT_TRUE(puzzle::CheckLevel(blocks, R"({"private_ad":[{"blockIndex":1,"numberMove":-1},)"
+                                         R"({"blockIndex":0,"numberMove":4}]})")
+                  .ok);
+}
+
 TEST(PuzzlePacks, CheckLevelFindsHintsThatDoNotHoldUp) {
   const char* blocks = R"({"private_ad":[{"blockMain":true,"x":0,"y":3,"width":2,"height":1},)"
                        R"({"blockMain":false,"x":2,"y":1,"width":1,"height":3},{}]})";

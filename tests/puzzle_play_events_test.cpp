@@ -1,6 +1,8 @@
 // Analytics events of the puzzle's level list and home button: which level each one names.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/analytics_sdk.h"
 #include "puzzle_play_support.h"
 

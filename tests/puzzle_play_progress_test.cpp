@@ -3,6 +3,8 @@
 // the saved game record read from absent or broken text.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/analytics_sdk.h"
 #include "puzzle/game/level_list_item.h"
 #include "puzzle/game/level_prefs.h"
@@ -270,8 +272,9 @@ TEST_F(ProgressTest, StoredValuesOutOfRangeAreReadSafely) {
 }
 
 TEST(DataInGameTest, AnAbsentOrBrokenRecordGivesTheDefaults) {
+  using namespace std::string_literals;
   struct Case {
-    const char* text;
+    std::string text;
     bool ok;
     int gold, sound, music, star;
   } cases[] = {
@@ -279,6 +282,12 @@ TEST(DataInGameTest, AnAbsentOrBrokenRecordGivesTheDefaults) {
       {"[1, 2]", false, 100, 1, 1, 0},
       {"{\"goldInGame\": \"lots\"}", false, 100, 1, 1, 0},
       {"{\"goldInGame\": 7, \"starInGame\": 4}", true, 7, 1, 1, 4},
+      // A stored record someone edited: too large for the field, a NUL and a second record,
+      // trailing bytes.
+      {"{\"goldInGame\": 4294967303}", false, 100, 1, 1, 0},
+      {"{\"goldInGame\": -2147483649}", false, 100, 1, 1, 0},
+      {"{\"goldInGame\": 7}\0{\"goldInGame\": 9}"s, false, 100, 1, 1, 0},
+      {"{\"goldInGame\": 7} 8", false, 100, 1, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -291,6 +300,12 @@ TEST(DataInGameTest, AnAbsentOrBrokenRecordGivesTheDefaults) {
     EXPECT_EQ(d.starInGame, c.star);
     EXPECT_EQ(d.currentMasterLevel, 0);
   }
+  std::string why;
+  DataInGame d;
+  EXPECT_FALSE(DataInGame::FromJson("{\"sound\": 1e3}", &d, &why));
+  EXPECT_EQ(why, "\"sound\" is not a 32-bit integer");
+  EXPECT_FALSE(DataInGame::FromJson("{\n\"sound\" 1}", &d, &why));
+  EXPECT_EQ(why.rfind("not valid JSON: line 2, column 9", 0), 0u) << why;
 }
 
 }  // namespace

@@ -159,6 +159,42 @@ TEST_F(PuzzleTool, VerifyFindsALongHintList) {
       << run.output;
 }
 
+TEST_F(PuzzleTool, VerifyRefusesWhatHidesBehindANulOrOverflowsAStep) {
+  using namespace std::string_literals;
+  const char* level =
+      R"({"data":"{\"private_ad\":[{\"blockMain\":true,\"x\":1,\"y\":3,\"width\":2,\"height\":1},{\"blockMain\":false,\"x\":3,\"y\":1,\"width\":1,\"height\":2},{}]}",)"
+      R"("hintData":"{\"private_ad\":[{\"blockIndex\":1,\"numberMove\":2147483647}]}"})";
+  struct Case {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"{\"packs\":[]}\0{{{{"s, "not valid JSON: line 1, column 13: a NUL byte"},
+      {R"({"packs":[{"nameGameMode":"T","levels":[)" + std::string(level) + "]}]}",
+       "level 1: hint text: step 0 moves 2147483647 cells, more than the 4 a block can move"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = RunTool("verify '" + Write("f.json", c.text) + "'");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+  }
+}
+
+TEST_F(PuzzleTool, VerifyQuotesAHugePackNameShortened) {
+  const char* level =
+      R"({"data":"{\"private_ad\":[{\"blockMain\":true,\"x\":0,\"y\":3,\"width\":2,\"height\":1},{}]}",)"
+      R"("hintData":"{\"private_ad\":[{\"blockIndex\":0,\"numberMove\":1}]}"})";
+  std::string levels;
+  for (int i = 0; i < 20; ++i) levels += std::string(i ? "," : "") + level;
+  std::string text = R"({"packs":[{"nameGameMode":")" + std::string(1 << 20, 'N') +
+                     R"(","levels":[)" + levels + "]}]}";
+  ToolRun run = RunTool("verify '" + Write("big.json", text) + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_LT(run.output.size(), 20u * 300u) << run.output.substr(0, 400);
+  EXPECT_NE(run.output.find("level 20: the hints end with the main block at column 1"),
+            std::string::npos)
+      << run.output.substr(0, 400);
+}
+
 TEST_F(PuzzleTool, EveryCommandHasHelp) {
   for (const char* command : {"solve", "generate", "verify"}) {
     ToolRun run = RunTool(std::string(command) + " --help");

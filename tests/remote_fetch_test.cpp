@@ -129,6 +129,56 @@ INSTANTIATE_TEST_SUITE_P(
                  "remote member \"NOH\" at line 1, column 17 is a text"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The direct launch waits for the fetch by the fetch's own time-out rule: a value that is no
+// time-out at all gives the default, so a fetch that takes a moment is still waited for.
+class RemoteTimeoutTest : public RemoteFetchTest,
+                          public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RemoteTimeoutTest, ANonsenseTimeoutWaitsAsLongAsTheDefault) {
+  LocalServer server;
+  server.body = R"({"ShowBanner":1})";
+  server.hold = true;
+  platform::Settings::Set("remote.url", server.Url());
+  platform::Settings::Set("remote.timeout", GetParam());
+  std::thread release([&server] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server.Release();
+  });
+  QuillonDataManager* qdm = BringUp();
+  release.join();
+  ASSERT_NE(qdm, nullptr);
+  EXPECT_TRUE(qdm->applied());
+  EXPECT_EQ(Record().ShowBanner, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RemoteTimeoutTest,
+                         ::testing::Values("-3", "-1000000", "0", "nan", "-inf"));
+
+TEST(RemoteConfigService, OneTimeoutRuleForTheFetchAndItsWaiters) {
+  svctest::SettingsGuard settings;
+  using RC = platform::RemoteConfig;
+  struct Case {
+    const char* setting;  // null: not set
+    uint64_t requestedMs;
+    double seconds;
+  } cases[] = {
+      {nullptr, 0, RC::kDefaultTimeoutSeconds},
+      {"0.3", 0, 0.3},
+      {"-3", 0, RC::kDefaultTimeoutSeconds},
+      {"nan", 0, RC::kDefaultTimeoutSeconds},
+      {"1e9", 0, RC::kMaxTimeoutSeconds},
+      {"inf", 0, RC::kMaxTimeoutSeconds},
+      {"-3", 1500, 1.5},
+      {nullptr, 999999999, RC::kMaxTimeoutSeconds},
+  };
+  for (const Case& c : cases) {
+    platform::Settings::Erase("remote.timeout");
+    if (c.setting) platform::Settings::Set("remote.timeout", c.setting);
+    EXPECT_DOUBLE_EQ(RC::FetchTimeoutSeconds(c.requestedMs), c.seconds)
+        << (c.setting ? c.setting : "unset") << ", " << c.requestedMs;
+  }
+}
+
 TEST_F(RemoteFetchTest, WithTheAnalyticsCheckFailedNoFetchIsApplied) {
   LocalServer server;
   server.body = R"({"ShowBanner":1})";
@@ -271,6 +321,15 @@ TEST(RemoteConfigService, AnswersActiveThenDefaultThenEmpty) {
   platform::RemoteConfig next(dir.path);
   EXPECT_TRUE(eng::Log::RecentContains("remote_config.json"));
   EXPECT_EQ(next.GetValue("Multi244").Source, platform::ValueSource::StaticValue);
+  // Nothing hides behind a NUL, and the message says where the file broke.
+  {
+    std::ofstream f(rc.stateFile(), std::ios::binary | std::ios::trunc);
+    f << R"({"Multi244":"x"})" << '\0' << R"({"Multi244":"y"})";
+  }
+  eng::Log::ClearRecent();
+  platform::RemoteConfig third(dir.path);
+  EXPECT_TRUE(eng::Log::RecentContains("remote_config.json: line 1, column 17: a NUL byte"));
+  EXPECT_EQ(third.GetValue("Multi244").Source, platform::ValueSource::StaticValue);
 }
 
 }  // namespace

@@ -233,3 +233,57 @@ TEST(ServerGameData, ValueTextForExpectations) {
   EXPECT_EQ(d.ValueText("AdLoadingText"), "A word from our Sponsor");
   EXPECT_EQ(d.ValueText("Nope"), "");
 }
+
+TEST(ServerGameData, ManyWrongKindMembersListTheFirstAndCountTheRest) {
+  // One member a line, so each problem's line is known; the reader counts lines once for all.
+  std::string text = "{";
+  for (int i = 0; i < 1000; ++i) text += std::string(i ? "," : "") + "\n\"NOH\":\"a\"";
+  text += "\n}";
+  ServerGameData current;
+  current.NOH = 9;
+  ServerGameData out;
+  auto r = ParseOnto(text, current, out);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.problems.size(), ServerGameData::kMaxProblems + 1);
+  for (size_t i = 0; i < ServerGameData::kMaxProblems; ++i)
+    EXPECT_EQ(r.problems[i], "member \"NOH\" at line " + std::to_string(i + 2) +
+                                 ", column 1 is a text, expected an integer; keeping 9");
+  EXPECT_EQ(r.problems.back(),
+            "980 more members of the wrong kind or out of range kept their values");
+  EXPECT_EQ(out.NOH, 9);
+}
+
+TEST(ServerGameData, AProblemQuotesALongCurrentTextShortened) {
+  ServerGameData current;
+  current.AdLoadingText = std::string(1 << 20, 'a');
+  ServerGameData out;
+  auto r = ParseOnto(R"({"AdLoadingText":5})", current, out);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_LT(r.problems[0].size(), 300u);
+  EXPECT_EQ(out.AdLoadingText, current.AdLoadingText);  // the value itself is kept whole
+}
+
+TEST(ServerGameData, TheLimitsOfEveryJsonTextHoldForTheRemoteTextToo) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"{\"NOH\":1}\0{\"NOH\":2}"s, "not valid JSON: line 1, column 10: a NUL byte"},
+      {"{\"a\":" + std::string(5000, '[') + std::string(5000, ']') + "}",
+       "not valid JSON: line 1, column 69: nested deeper than 64 levels"},
+      {"{\"NOH\":1}\n\n  x", "not valid JSON: line 3, column 3: syntax error"},
+      {"{\"AdLoadingText\":\"" + std::string(500000, 'b'),
+       "not valid JSON: line 1, column 500019: syntax error"},
+  };
+  for (const Case& c : cases) {
+    ServerGameData out;
+    out.NOH = 42;
+    auto r = ParseOnto(c.text, ServerGameData(), out);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.rfind(c.says, 0), 0u) << r.error.substr(0, 300);
+    EXPECT_LT(r.error.size(), 400u);
+    EXPECT_EQ(out.NOH, 42);
+  }
+}

@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "platform/analytics_sdk.h"
+#include "platform/attribution.h"
 #include "services/analytics_names.h"
 #include "services/fb_analytics.h"
 #include "support/services_test_support.h"
@@ -127,6 +128,36 @@ TEST_F(AnalyticsTest, EventsSinceLaunchCountOnlyTheCurrentLaunch) {
   EXPECT_EQ(AnalyticsSdk::CountSinceLaunch("MM_Open"), 0);
   EXPECT_EQ(Names(), std::vector<std::string>{"MM_Close"});
   EXPECT_EQ(FileLines(dir.File("analytics.jsonl")).size(), 3u);  // the file keeps all
+}
+
+// The event and attribution files are the game's own, but read back they are outside input: a
+// line cut by a kill, edited by hand or of another shape is passed over, never thrown on.
+TEST_F(AnalyticsTest, LinesReadBackThatAreCutOrOfAnotherShapeArePassedOver) {
+  using namespace std::string_literals;
+  FbAnalytics* fa = Start();
+  fa->LogEvent("MM_Open");
+  platform::AttributionReport report;
+  report.network = "Net";
+  report.revenue = 0.5;
+  platform::Attribution::LogAdRevenue(report);
+  const std::string odd[] = {
+      R"({"time":5,"service":[1],"name":{"a":1},"network":7,"revenue":"x","currency":null})",
+      R"({"name":"cut)",
+      std::string(1000, '[') + std::string(1000, ']'),
+      "{\"name\":\"A\"}\0{\"name\":\"B\"}"s,
+      R"({"name":"Z"} trailing)",
+  };
+  for (const std::string& path : {dir.File("analytics.jsonl"), platform::Attribution::FilePath()}) {
+    std::ofstream f(path, std::ios::binary | std::ios::app);
+    for (const std::string& line : odd) f << line << "\n";
+  }
+  // The object of other kinds reads as an event with nothing known about it.
+  EXPECT_EQ(Names(), (std::vector<std::string>{"MM_Open", ""}));
+  auto reports = platform::Attribution::ReportsSinceLaunch();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].network, "Net");
+  EXPECT_EQ(reports[1].network, "");
+  EXPECT_EQ(reports[1].revenue, 0.0);
 }
 
 TEST_F(AnalyticsTest, ProgressionEventsGoToTheSameFileOnceInitialised) {

@@ -349,7 +349,7 @@ int Engine::Advance(float seconds, bool realTime, const std::function<bool()>& s
       useReal = true;
       start = in_->unscaledTime - (now - start);
     }
-    if (frames > 60 * 60 * 60) break;  // an hour of frames: something is wrong
+    if (frames > kMaxAdvanceFrames) break;  // an hour of frames: something is wrong
   }
   return frames;
 }

@@ -71,6 +71,9 @@ class Engine {
   void Step(float realDelta);
   // Runs frames of 1/60 s until `gameSeconds` of game time (or, at time scale 0, of real time)
   // have passed, or `stop` says so. Returns the frames run.
+  // Advance stops after this many frames whatever is left (an hour at 60 a second), and then
+  // returns more than this.
+  static constexpr int kMaxAdvanceFrames = 60 * 60 * 60;
   int Advance(float seconds, bool realTime = false, const std::function<bool()>& stop = {});
   // A hook the desktop uses to render between LateUpdate and the end-of-frame routines.
   void SetRenderHook(std::function<void()> hook) { renderHook_ = std::move(hook); }

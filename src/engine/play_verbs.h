@@ -73,8 +73,11 @@ class VerbTable {
 // inactive ones, in tree order. "PANEL/NAME" keeps those with an ancestor named PANEL (any
 // number of names, in order, not necessarily direct parents), as click does.
 std::vector<eng::GameObject*> FindObjects(std::string_view name);
-// Whole-text number parsing: no trailing junk, no NaN or infinity.
+// The one strict number parser for every verb: the whole word is [+-]DIGITS for an int, and
+// [+-]DIGITS[.DIGITS][e[+-]DIGITS] (or .DIGITS ...) for a number; nothing else ("+-5", " 5",
+// "0x10", "inf", "5x" are refused), and a value out of the type's range is refused too.
 bool ParseInt(std::string_view text, int* out);
+bool ParseNumber(std::string_view text, double* out);
 bool ParseFloat(std::string_view text, float* out);
 // "usage: VERB USAGE", the result for a line with wrong arguments.
 std::string Usage(const Line& line);

@@ -107,6 +107,9 @@ struct WaitAwaiter {
   void await_suspend(std::coroutine_handle<Routine::promise_type> h) { fill(h.promise().wait); }
   void await_resume() const noexcept {}
 };
+// Spelled out for compilers without aggregate deduction (clang 14, which the fuzz build uses).
+template <class Fill>
+WaitAwaiter(Fill) -> WaitAwaiter<Fill>;
 double GameTimeNow();
 double RealTimeNow();
 }  // namespace detail

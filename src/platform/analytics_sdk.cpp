@@ -18,6 +18,7 @@
 #include "engine/paths.h"
 #include "platform/main_thread.h"
 #include "platform/settings.h"
+#include "util/json_read.h"
 
 namespace platform {
 namespace {
@@ -251,12 +252,14 @@ std::vector<SentEvent> AnalyticsSdk::EventsSinceLaunch() {
   f.seekg(static_cast<std::streamoff>(offset));
   std::string line;
   while (std::getline(f, line)) {
-    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    // Read back as outside input: a cut or edited line is skipped, a member of another kind
+    // reads as absent.
+    nlohmann::json j = util::ParseJson(line);
     if (j.is_discarded() || !j.is_object()) continue;
     SentEvent e;
-    e.time = j.value("time", "");
-    e.service = j.value("service", "");
-    e.name = j.value("name", "");
+    e.time = util::TextMember(j, "time");
+    e.service = util::TextMember(j, "service");
+    e.name = util::TextMember(j, "name");
     if (auto it = j.find("parameters"); it != j.end()) e.parametersJson = it->dump();
     out.push_back(std::move(e));
   }

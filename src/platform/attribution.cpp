@@ -10,6 +10,7 @@
 #include "engine/fresh_run.h"
 #include "engine/log.h"
 #include "engine/paths.h"
+#include "util/json_read.h"
 
 namespace platform {
 namespace {
@@ -62,13 +63,15 @@ std::vector<AttributionReport> Attribution::ReportsSinceLaunch() {
   f.seekg(static_cast<std::streamoff>(g_launchOffset));
   std::string line;
   while (std::getline(f, line)) {
-    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    // The game wrote these lines, but the file is outside input when read back: a line cut by
+    // a kill or edited by hand is skipped, and a member of another kind reads as absent.
+    nlohmann::json j = util::ParseJson(line);
     if (j.is_discarded() || !j.is_object()) continue;
     AttributionReport r;
-    r.network = j.value("network", "");
-    r.mediation = j.value("mediation", "");
-    r.revenue = j.value("revenue", 0.0);
-    r.currency = j.value("currency", "");
+    r.network = util::TextMember(j, "network");
+    r.mediation = util::TextMember(j, "mediation");
+    r.revenue = util::NumberMember(j, "revenue");
+    r.currency = util::TextMember(j, "currency");
     if (auto it = j.find("parameters"); it != j.end() && it->is_object())
       for (auto& [k, v] : it->items())
         if (v.is_string()) r.parameters[k] = v.get<std::string>();

@@ -9,6 +9,7 @@
 
 #include "engine/paths.h"
 #include "platform/settings.h"
+#include "util/json_read.h"
 
 namespace platform {
 namespace {
@@ -85,16 +86,17 @@ KeyBindings KeyBindings::Defaults() {
 
 std::string KeyBindings::Apply(std::string_view jsonText, std::string_view source) {
   const std::string src(source);
-  nlohmann::json j = nlohmann::json::parse(jsonText, nullptr, false);
-  if (j.is_discarded()) return "key bindings '" + src + "': not valid JSON";
+  std::string why;
+  nlohmann::json j = util::ParseJson(jsonText, &why);
+  if (j.is_discarded()) return "key bindings '" + src + "': not valid JSON: " + why;
   if (!j.is_object()) return "key bindings '" + src + "': expected a JSON object";
   KeyBindings next = *this;
   for (auto& [section, body] : j.items()) {
     if (section != "keys" && section != "axes")
-      return "key bindings '" + src + "': unknown entry '" + section + "' (keys, axes)";
+      return "key bindings '" + src + "': unknown entry '" + util::Clip(section) + "' (keys, axes)";
     if (!body.is_object()) return "key bindings '" + src + "': '" + section + "' must be an object";
     for (auto& [name, v] : body.items()) {
-      const std::string where = "key bindings '" + src + "' " + section + "." + name;
+      const std::string where = "key bindings '" + src + "' " + section + "." + util::Clip(name);
       if (section == "keys") {
         auto key = KeyFromName(name);
         if (!key) return where + ": unknown key";

@@ -14,6 +14,7 @@
 #include "engine/paths.h"
 #include "platform/main_thread.h"
 #include "platform/settings.h"
+#include "util/json_read.h"
 
 namespace platform {
 
@@ -160,9 +161,14 @@ void RemoteConfig::LoadState() {
   if (stateFile_.empty()) return;
   std::ifstream f(stateFile_, std::ios::binary);
   if (!f) return;  // first run
-  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  f.close();
+  std::string why;
+  nlohmann::json j = util::ParseJsonFile(stateFile_, &why);
+  if (j.is_discarded()) {
+    eng::Log::Warn("[RemoteConfig] {}; starting without saved values", why);
+    return;
+  }
+  if (!j.is_object()) {
     eng::Log::Warn("[RemoteConfig] '{}' is not a JSON object; starting without saved values",
                    stateFile_);
     return;
@@ -193,6 +199,14 @@ void RemoteConfig::SaveState() const {
   if (ec) eng::Log::Error("[RemoteConfig] cannot replace '{}': {}", stateFile_, ec.message());
 }
 
+double RemoteConfig::FetchTimeoutSeconds(uint64_t requestedMilliseconds) {
+  double t = requestedMilliseconds > 0
+                 ? static_cast<double>(requestedMilliseconds) / 1000.0
+                 : Settings::GetNumber("remote.timeout", kDefaultTimeoutSeconds);
+  if (!(t > 0.0)) t = kDefaultTimeoutSeconds;  // also NaN
+  return std::min(t, kMaxTimeoutSeconds);
+}
+
 std::shared_ptr<RemoteConfigTask> RemoteConfig::SetConfigSettingsAsync(const ConfigSettings& s) {
   settings_ = s;
   return RemoteConfigTask::Done(true);
@@ -208,11 +222,7 @@ std::shared_ptr<RemoteConfigTask> RemoteConfig::SetDefaultsAsync(
 std::shared_ptr<RemoteConfigTask> RemoteConfig::FetchAsync(std::chrono::milliseconds) {
   // Each fetch asks its source: the stand-in has no cache to answer from.
   Job job;
-  job.timeoutSeconds = settings_.FetchTimeoutInMilliseconds > 0
-                           ? settings_.FetchTimeoutInMilliseconds / 1000.0
-                           : Settings::GetNumber("remote.timeout", kDefaultTimeoutSeconds);
-  if (!(job.timeoutSeconds > 0.0)) job.timeoutSeconds = kDefaultTimeoutSeconds;
-  job.timeoutSeconds = std::min(job.timeoutSeconds, 120.0);
+  job.timeoutSeconds = fetchTimeoutSeconds();
   if (Settings::GetBool("remote.fail")) {
     job.source = Job::Source::Fail;
   } else if (Settings::Has("remote.text")) {

@@ -83,6 +83,16 @@ class RemoteConfig {
   static constexpr std::string_view kParameter = "Multi244";
   static constexpr size_t kMaxValueBytes = 256 * 1024;
   static constexpr double kDefaultTimeoutSeconds = 5.0;
+  static constexpr double kMaxTimeoutSeconds = 120.0;
+
+  // The time-out of a fetch, the one rule for the fetch and for whoever waits on it: the
+  // requested milliseconds when not 0, else setting remote.timeout; anything but a positive
+  // number gives kDefaultTimeoutSeconds, and no value gives more than kMaxTimeoutSeconds.
+  static double FetchTimeoutSeconds(uint64_t requestedMilliseconds = 0);
+  // The same for this service's config settings.
+  double fetchTimeoutSeconds() const {
+    return FetchTimeoutSeconds(settings_.FetchTimeoutInMilliseconds);
+  }
 
   // The running engine's service (created on first use), or null without an engine.
   static RemoteConfig* DefaultInstance();

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/json_read.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -37,19 +39,33 @@ void Flatten(const nlohmann::json& j, const std::string& prefix,
 
 }  // namespace
 
-std::string Settings::LoadFile(const std::string& path) {
-  std::ifstream f(path);
-  if (!f) return "settings file '" + path + "' cannot be read";
-  std::stringstream ss;
-  ss << f.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
-  if (j.is_discarded()) return "settings file '" + path + "' is not valid JSON";
-  if (!j.is_object()) return "settings file '" + path + "' must hold a JSON object";
+namespace {
+
+// Takes a parsed file's values; the message names `source` when it is not an object.
+std::string Take(const nlohmann::json& j, const std::string& source) {
+  if (!j.is_object()) return "settings file " + source + ": must hold a JSON object";
   std::map<std::string, std::string, std::less<>> flat;
   Flatten(j, "", flat);
   std::lock_guard lock(S().mu);
   for (auto& [k, v] : flat) S().values[k] = v;
   return {};
+}
+
+}  // namespace
+
+std::string Settings::LoadFile(const std::string& path) {
+  // The reader bounds the nesting, so the recursive Flatten cannot run out of stack.
+  std::string why;
+  nlohmann::json j = util::ParseJsonFile(path, &why);
+  if (j.is_discarded()) return "settings file " + why;
+  return Take(j, path);
+}
+
+std::string Settings::LoadText(std::string_view text, const std::string& source) {
+  std::string why;
+  nlohmann::json j = util::ParseJson(text, &why);
+  if (j.is_discarded()) return "settings file " + source + ": " + why;
+  return Take(j, source);
 }
 
 bool Settings::Has(std::string_view key) {

@@ -14,6 +14,8 @@ class Settings {
   // Loads a flat or nested JSON object ({"ads":{"rewarded":{"fill":1}}} gives "ads.rewarded.fill").
   // Returns an empty string, or a message naming the file and the problem (nothing is changed).
   static std::string LoadFile(const std::string& path);
+  // The same for a file's text; `source` names it in the message.
+  static std::string LoadText(std::string_view text, const std::string& source);
   static bool Has(std::string_view key);
   static std::string GetString(std::string_view key, std::string_view def = {});
   static double GetNumber(std::string_view key, double def = 0.0);

@@ -77,10 +77,10 @@ std::string BringUpForDirectLaunch() {
   if (o.remoteData) o.remoteData->SetActive(true);
   QuillonDataManager* qdm = QuillonDataManager::Instance;
   if (qdm) {
-    double timeout = platform::Settings::GetNumber("remote.timeout",
-                                                   platform::RemoteConfig::kDefaultTimeoutSeconds);
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::duration<double>(std::min(timeout, 120.0) + 2.0);
+    // The fetch's own time-out, by the same rule the fetch uses, and a little more.
+    platform::RemoteConfig* rc = platform::RemoteConfig::DefaultInstance();
+    double timeout = rc ? rc->fetchTimeoutSeconds() : platform::RemoteConfig::FetchTimeoutSeconds();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout + 2.0);
     for (int frames = 0; frames < 600 && !qdm->fetchSettled(); ++frames) {
       // A fetch over the network takes real time; wait for it rather than run idle frames.
       if (qdm->fetchTask && !qdm->fetchTask->IsCompleted()) {

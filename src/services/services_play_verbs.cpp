@@ -88,10 +88,7 @@ std::string ExpectNoEvent(play::Context&, const play::Line& l) {
 std::string ExpectCount(play::Context&, const play::Line& l) {
   int want = 0;
   if (l.args.size() != 2) return "usage: expect count NAME N";
-  const std::string& w = l.args[1];
-  auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), want);
-  if (ec != std::errc() || p != w.data() + w.size() || want < 0)
-    return "usage: expect count NAME N";
+  if (!play::ParseInt(l.args[1], &want) || want < 0) return "usage: expect count NAME N";
   int n = platform::AnalyticsSdk::CountSinceLaunch(l.args[0]);
   if (n == want) return {};
   return fmt::format("expected {} x {} since launch, found {}", want, Quoted(l.args[0]), n);
@@ -114,17 +111,13 @@ std::string ExpectRemote(play::Context&, const play::Line& l) {
   switch (f->kind) {
     case RemoteFieldKind::Int: {
       int v = 0;
-      auto [p, ec] = std::from_chars(want.data(), want.data() + want.size(), v);
-      if (ec != std::errc() || p != want.data() + want.size())
-        return fmt::format("usage: expect remote {} INTEGER", field);
+      if (!play::ParseInt(want, &v)) return fmt::format("usage: expect remote {} INTEGER", field);
       same = v == d.*(f->i);
       break;
     }
     case RemoteFieldKind::Float: {
-      char* end = nullptr;
-      double v = std::strtod(want.c_str(), &end);
-      if (want.empty() || !end || *end != '\0')
-        return fmt::format("usage: expect remote {} NUMBER", field);
+      double v = 0.0;
+      if (!play::ParseNumber(want, &v)) return fmt::format("usage: expect remote {} NUMBER", field);
       same = static_cast<float>(v) == d.*(f->f);
       break;
     }

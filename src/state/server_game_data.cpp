@@ -10,6 +10,8 @@
 #include <iterator>
 #include <limits>
 
+#include "util/json_read.h"
+
 namespace {
 
 using SGD = ServerGameData;
@@ -267,16 +269,17 @@ class RecordReader {
     name_ = k;
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
-    std::string what = ex.what();
-    // "[json.exception.parse_error.101] parse error at line 1, column 3: ..." -> the part after
-    // the bracketed id.
-    if (auto close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
-    result_.error = "not valid JSON: " + what;
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& ex) {
+    // The library counts the byte it stopped at from 1.
+    result_.error =
+        "not valid JSON: " + util::JsonErrorText(text_, position > 0 ? position - 1 : 0, ex.what());
     return false;
   }
 
   bool sawObject() const { return sawObject_; }
+  // Problems past the first kMaxProblems are counted, not listed.
+  size_t unlisted() const { return unlisted_; }
 
  private:
   bool AtMember() const { return depth_ == 1 && sawObject_; }
@@ -332,9 +335,13 @@ class RecordReader {
         break;
       case K::Text:
         out_.*(field_->s) = current_.*(field_->s);
-        kept = nlohmann::json(current_.*(field_->s))
+        kept = nlohmann::json(util::Clip(current_.*(field_->s)))
                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         break;
+    }
+    if (result_.problems.size() >= SGD::kMaxProblems) {
+      ++unlisted_;
+      return true;
     }
     auto [line, column] = LineColumn(keyOffset_);
     result_.problems.push_back(fmt::format("member \"{}\" at line {}, column {} {}; keeping {}",
@@ -352,17 +359,20 @@ class RecordReader {
     }
     return 0;
   }
-  std::pair<size_t, size_t> LineColumn(size_t offset) const {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < offset && i < text_.size(); ++i) {
-      if (text_[i] == '\n') {
-        ++line;
-        column = 1;
+  // Line and column of `offset`, counted on from the last offset asked for: members come in
+  // text order, so the whole parse reads the text once for them (not once per problem).
+  std::pair<size_t, size_t> LineColumn(size_t offset) {
+    offset = std::min(offset, text_.size());
+    if (offset < lcOffset_) lcOffset_ = 0, lcLine_ = 1, lcColumn_ = 1;
+    for (; lcOffset_ < offset; ++lcOffset_) {
+      if (text_[lcOffset_] == '\n') {
+        ++lcLine_;
+        lcColumn_ = 1;
       } else {
-        ++column;
+        ++lcColumn_;
       }
     }
-    return {line, column};
+    return {lcLine_, lcColumn_};
   }
 
   std::string_view text_;
@@ -375,6 +385,8 @@ class RecordReader {
   const RemoteField* field_ = nullptr;
   std::string name_;
   size_t keyOffset_ = 0;
+  size_t unlisted_ = 0;
+  size_t lcOffset_ = 0, lcLine_ = 1, lcColumn_ = 1;
 };
 
 }  // namespace
@@ -456,6 +468,11 @@ ServerGameData::ParseResult ServerGameData::Parse(std::string_view text,
                                kMaxTextBytes);
     return result;
   }
+  // The same nesting and NUL limits as every other JSON text the game reads.
+  if (std::string bad = util::CheckJsonText(text); !bad.empty()) {
+    result.error = "not valid JSON: " + bad;
+    return result;
+  }
   ServerGameData fresh;  // members the text lacks take the built-in values
   const char* reached = text.data();
   RecordReader reader(text, &reached, current, fresh, result);
@@ -465,7 +482,7 @@ ServerGameData::ParseResult ServerGameData::Parse(std::string_view text,
   try {
     parsed = nlohmann::json::sax_parse(first, last, &reader);
   } catch (const std::exception& e) {  // the parser reports through the handler; belt and braces
-    result.error = std::string("not valid JSON: ") + e.what();
+    result.error = "not valid JSON: " + util::Clip(e.what(), 200);
     parsed = false;
   }
   if (!parsed || !reader.sawObject()) {
@@ -473,6 +490,9 @@ ServerGameData::ParseResult ServerGameData::Parse(std::string_view text,
     result.problems.clear();
     return result;
   }
+  if (reader.unlisted() > 0)
+    result.problems.push_back(fmt::format(
+        "{} more members of the wrong kind or out of range kept their values", reader.unlisted()));
   out = std::move(fresh);
   result.ok = true;
   return result;

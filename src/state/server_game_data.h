@@ -185,8 +185,11 @@ class ServerGameData {
   // Parses a remote text into `out`: members the text lacks take the built-in value, members
   // the record does not have are ignored, a member of the wrong kind (or out of range) keeps
   // the value it has in `current`. A text that is not a JSON object, or longer than
-  // kMaxTextBytes, leaves `out` untouched and returns !ok. Never throws.
+  // kMaxTextBytes, or nested deeper than util::kMaxJsonDepth, leaves `out` untouched and
+  // returns !ok. Never throws.
   static constexpr size_t kMaxTextBytes = 1 << 20;
+  // At most this many problems are listed; one more line counts the rest.
+  static constexpr size_t kMaxProblems = 20;
   static ParseResult Parse(std::string_view text, const ServerGameData& current,
                            ServerGameData& out);
 };

@@ -12,6 +12,14 @@
 
 namespace play {
 
+// Fills `line` from one script line (its words, verb and rest); false for a blank line or a
+// comment. This is all the interpreter does with a line before it runs the verb.
+bool ParseScriptLine(int number, std::string_view raw, Line* line);
+// Empty when the line's verb is built in or in `verbs` and its number of arguments fits a
+// built-in verb, else the text that stops the script ("unknown verb 'x'", "usage: ... (wrong
+// number of arguments)").
+std::string CheckVerb(const Line& line, const VerbTable& verbs);
+
 // Whether a verb is built into the interpreter or in `verbs` (null: app::GameVerbs()).
 bool HasVerb(std::string_view verb, const VerbTable* verbs = nullptr);
 // Verbs of the contract that other subsystems provide; while one is not in the table, a line

@@ -19,6 +19,7 @@
 #include "app/game_app.h"
 #include "app/play/play_api.h"
 #include "app/wiring.h"
+#include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/paths.h"
@@ -27,6 +28,7 @@
 #include "engine/ui.h"
 #include "platform/settings.h"
 #include "state/selection.h"
+#include "util/json_read.h"
 
 namespace play {
 namespace {
@@ -55,8 +57,9 @@ std::string_view AfterWords(std::string_view s, size_t n) {
   return s;
 }
 
-// Fills `line` from one script line; false for a blank line or a comment.
-bool ParseLine(int number, std::string_view raw, Line* line) {
+}  // namespace
+
+bool ParseScriptLine(int number, std::string_view raw, Line* line) {
   std::string_view text = Trim(raw);
   if (text.empty() || text.front() == '#') return false;
   std::vector<std::string> words;
@@ -74,6 +77,8 @@ bool ParseLine(int number, std::string_view raw, Line* line) {
   line->rest = std::string(AfterWords(text, verbWords));
   return true;
 }
+
+namespace {
 
 // A VALUE written as "" stands for the empty text.
 std::string ValueText(std::string_view v) {
@@ -140,6 +145,8 @@ struct Builtin {
 };
 
 constexpr size_t kAny = 1000;
+// The longest wait: what the engine advances at most in one go (an hour of frames).
+constexpr int kMaxWaitSeconds = eng::Engine::kMaxAdvanceFrames / 60;
 
 class Runner {
  public:
@@ -154,6 +161,8 @@ class Runner {
   }
 
   app::GameOptions& options() { return app_.nextOptions(); }
+  // A problem found before the first line (a bad settings file): counted as a failure.
+  void CountSetupFailure() { ++setupFailures_; }
 
   // Runs the script; returns the exit code.
   int Run(const std::string& text);
@@ -182,8 +191,14 @@ class Runner {
   }
   std::string Advance(float seconds, bool realTime) {
     if (!Running()) return "no game is running (launch first)";
-    app_.engine().Advance(seconds, realTime);
+    int frames = app_.engine().Advance(seconds, realTime);
     Sync();
+    // The engine gives up after an hour of frames (a wait that can never end, or time running
+    // slowly); say so rather than carry on as if the whole time had passed.
+    if (frames > eng::Engine::kMaxAdvanceFrames)
+      return fmt::format("stopped after {} frames ({} s at 60 a second) without reaching {} s",
+                         eng::Engine::kMaxAdvanceFrames, eng::Engine::kMaxAdvanceFrames / 60,
+                         seconds);
     return {};
   }
   std::string Launch(const std::string& scene);
@@ -213,7 +228,7 @@ class Runner {
   app::GameApp app_;
   Context ctx_;
   std::vector<QueuedSelect> queued_;
-  int passed_ = 0, failed_ = 0;
+  int passed_ = 0, failed_ = 0, setupFailures_ = 0;
   bool everLaunched_ = false;
   std::string lastScene_;
 };
@@ -276,7 +291,8 @@ std::string Runner::Fresh(const Line&) {
 
 std::string Runner::WaitFor(const Line& l, bool realTime) {
   float s = 0.0f;
-  if (!ParseFloat(l.args[0], &s) || s < 0.0f) return Usage(l) + " (SECONDS: a number >= 0)";
+  if (!ParseFloat(l.args[0], &s) || s < 0.0f || s > kMaxWaitSeconds)
+    return Usage(l) + fmt::format(" (SECONDS: a number from 0 to {})", kMaxWaitSeconds);
   return Advance(s, realTime);
 }
 
@@ -443,13 +459,19 @@ std::string Runner::ExpectText(const Line& l) {
   return expected + Quoted(t->text);
 }
 
+const Builtin* FindBuiltin(std::string_view verb) {
+  for (const Builtin& b : Runner::Table())
+    if (verb == b.verb) return &b;
+  return nullptr;
+}
+
 int Runner::Run(const std::string& text) {
   for (const VerbTable::Entry& e : verbs_.entries())
     for (const Builtin& b : Table())
       if (e.verb == b.verb)
         eng::Log::Warn("[Play] verb '{}' is built into the interpreter; the table's one is unused",
                        e.verb);
-  int passed = 0, failed = 0;
+  int passed = 0, failed = setupFailures_;
   bool error = false;
   std::istringstream in(text);
   std::string raw;
@@ -457,9 +479,10 @@ int Runner::Run(const std::string& text) {
   while (!error && std::getline(in, raw)) {
     ++number;
     Line line;
-    if (!ParseLine(number, raw, &line)) continue;
+    if (!ParseScriptLine(number, raw, &line)) continue;
     auto fail = [&](const std::string& why) {
-      Print(fmt::format("line {}: {}: {}", line.number, line.text, why));
+      // The line as written, cut short: a script is outside text too.
+      Print(fmt::format("line {}: {}: {}", line.number, util::Clip(line.text, 200), why));
     };
     auto stop = [&](const std::string& why) {
       fail(why);
@@ -467,22 +490,13 @@ int Runner::Run(const std::string& text) {
       error = true;
     };
 
-    const Builtin* builtin = nullptr;
-    for (const Builtin& b : Table())
-      if (line.verb == b.verb) builtin = &b;
+    if (std::string bad = CheckVerb(line, verbs_); !bad.empty()) {
+      stop(bad);
+      continue;
+    }
+    const Builtin* builtin = FindBuiltin(line.verb);
     const VerbTable::Entry* registered = builtin ? nullptr : verbs_.Find(line.verb);
-    if (!builtin && !registered) {
-      bool contract = false;
-      for (auto& v : ContractVerbs()) contract = contract || v == line.verb;
-      stop(contract ? "'" + line.verb + "' is not available yet"
-                    : "unknown verb '" + line.verb + "'");
-      continue;
-    }
     line.usage = builtin ? builtin->usage : registered->usage;
-    if (builtin && (line.args.size() < builtin->minArgs || line.args.size() > builtin->maxArgs)) {
-      stop(Usage(line) + " (wrong number of arguments)");
-      continue;
-    }
 
     Sync();
     bool isExpect = builtin ? builtin->expect : line.verb.rfind("expect ", 0) == 0;
@@ -537,13 +551,13 @@ int RunScript(const std::string& text, const RunConfig& cfg, const VerbTable& ve
   // A script file is a new process: the stand-ins' settings start from the file alone. A
   // script run from text keeps what its caller set up.
   if (cfg.freshSettings) platform::Settings::Clear();
-  if (!cfg.settingsFile.empty()) {
-    if (auto err = platform::Settings::LoadFile(cfg.settingsFile); !err.empty()) {
-      print(err);
-      print("0 passed, 0 failed");
-      return 1;
-    }
-  }
+  // A bad settings file is what the game reports and goes on without; the script does the same
+  // (with the built-in settings), says so first, and counts it as a failure, so the run's result
+  // shows it.
+  std::string settingsError;
+  if (!cfg.settingsFile.empty()) settingsError = platform::Settings::LoadFile(cfg.settingsFile);
+  if (!settingsError.empty())
+    print(settingsError + "; the script runs with the built-in settings (counted as failed)");
   std::string dir = cfg.dataDir, temp;
   if (dir.empty()) {
     std::string error;
@@ -562,6 +576,7 @@ int RunScript(const std::string& text, const RunConfig& cfg, const VerbTable& ve
   {
     Runner runner(cfg.scriptDir, dir, verbs, out);
     runner.options().packsFile = cfg.packsFile;
+    if (!settingsError.empty()) runner.CountSetupFailure();
     rc = runner.Run(text);
     summary = runner.Summary();
   }
@@ -609,6 +624,21 @@ std::string VerbHelp(const VerbTable* verbs) {
   for (auto& v : ContractVerbs())
     if (!lines.contains(v)) out += v + "   (not available yet)\n";
   return out;
+}
+
+std::string CheckVerb(const Line& line, const VerbTable& verbs) {
+  if (const Builtin* b = FindBuiltin(line.verb)) {
+    if (line.args.size() < b->minArgs || line.args.size() > b->maxArgs) {
+      Line withUsage = line;
+      withUsage.usage = b->usage;
+      return Usage(withUsage) + " (wrong number of arguments)";
+    }
+    return {};
+  }
+  if (verbs.Find(line.verb)) return {};
+  for (auto& v : ContractVerbs())
+    if (v == line.verb) return "'" + line.verb + "' is not available yet";
+  return "unknown verb '" + util::Clip(line.verb) + "'";
 }
 
 int RunScriptFile(const std::string& path, const std::string& dataDirOverride,

@@ -15,6 +15,7 @@
 #include "puzzle/game/popup_win.h"
 #include "puzzle/game/puzzle_services.h"
 #include "puzzle/game/screen_manager.h"
+#include "util/json_read.h"
 
 std::string RedevudIziGameManager::GAME_MODE;
 int RedevudIziGameManager::totalLevelsss = 15;
@@ -29,21 +30,34 @@ const char* kProgressionGroup = "TrafficJamMode";
 
 // ---------------------------------------------------------------- DataInGame
 
-bool DataInGame::FromJson(const std::string& text, DataInGame* out) {
+bool DataInGame::FromJson(const std::string& text, DataInGame* out, std::string* error) {
   *out = DataInGame{};
   if (text.empty()) return true;
-  auto doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return false;
+  std::string why;
+  auto doc = util::ParseJson(text, &why);
+  if (doc.is_discarded()) {
+    if (error) *error = "not valid JSON: " + why;
+    return false;
+  }
+  if (!doc.is_object()) {
+    if (error) *error = "not a JSON object";
+    return false;
+  }
   DataInGame d;
-  bool ok = true;
+  std::string bad;
   auto read = [&](const char* name, int32_t* field) {
     auto it = doc.find(name);
-    if (it == doc.end()) return;
-    if (!it->is_number_integer()) {
-      ok = false;
+    if (it == doc.end() || !bad.empty()) return;
+    // A whole number that fits; get<int32_t> alone would wrap a larger one silently.
+    bool fits = it->is_number_unsigned() ? it->get<uint64_t>() <= INT32_MAX
+                : it->is_number_integer()
+                    ? it->get<int64_t>() >= INT32_MIN && it->get<int64_t>() <= INT32_MAX
+                    : false;
+    if (!fits) {
+      bad = std::string("\"") + name + "\" is not a 32-bit integer";
       return;
     }
-    *field = it->get<int32_t>();
+    *field = static_cast<int32_t>(it->get<int64_t>());
   };
   read("starInGame", &d.starInGame);
   read("goldInGame", &d.goldInGame);
@@ -54,7 +68,10 @@ bool DataInGame::FromJson(const std::string& text, DataInGame* out) {
   read("currentAdvanceLevel", &d.currentAdvanceLevel);
   read("currentExpertLevel", &d.currentExpertLevel);
   read("currentMasterLevel", &d.currentMasterLevel);
-  if (!ok) return false;
+  if (!bad.empty()) {
+    if (error) *error = bad;
+    return false;
+  }
   *out = d;
   return true;
 }
@@ -157,10 +174,12 @@ void RedevudIziGameManager::Build() {
   }
   if (testMode) totalStarEarnAllMode = 1000;
   std::string stored = eng::PlayerPrefs::GetString("DataInGame");
-  if (!DataInGame::FromJson(stored, &dataInGame))
+  std::string why;
+  if (!DataInGame::FromJson(stored, &dataInGame, &why))
     eng::Log::Warn(
-        "[RedevudIziGameManager] preference \"DataInGame\" is not a game record; "
-        "using the defaults");
+        "[RedevudIziGameManager] preference \"DataInGame\" is not a game record ({}); "
+        "using the defaults",
+        why);
 }
 
 void RedevudIziGameManager::Start() {

@@ -35,8 +35,8 @@ struct DataInGame {
   int32_t currentExpertLevel = 0;
   int32_t currentMasterLevel = 0;
   // Reads the JSON text of the fields; an empty text gives the defaults. A text that is not
-  // such a record leaves the defaults and returns false.
-  static bool FromJson(const std::string& text, DataInGame* out);
+  // such a record leaves the defaults and returns false, and says why in `error` (when given).
+  static bool FromJson(const std::string& text, DataInGame* out, std::string* error = nullptr);
 };
 
 // One pack.

@@ -214,7 +214,8 @@ int Board::Clamp(int index, int along) const {
 bool Board::CanMove(int index, int delta) const {
   if (index < 0 || index >= BlockCount() || delta == 0) return false;
   MoveRange r = Range(index);
-  int target = blocks_[index].Along() + delta;
+  // In 64 bits: a step from outside input may be any int, and along + delta must not overflow.
+  const int64_t target = int64_t{blocks_[index].Along()} + delta;
   return target >= r.min && target <= r.max;
 }
 

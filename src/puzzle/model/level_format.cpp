@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "puzzle/model/board.h"
+#include "util/json_read.h"
 
 using nlohmann::json;
 
@@ -19,9 +20,10 @@ void SetError(std::string* error, std::string text) {
 // Reads the "private_ad" array of a wrapper text. Returns nullptr and sets `error` when the
 // text is not in the wrapper form.
 bool ParseWrapper(std::string_view text, json* array, std::string* error) {
-  json doc = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  std::string why;
+  json doc = util::ParseJson(text, &why);
   if (doc.is_discarded()) {
-    SetError(error, "not valid JSON");
+    SetError(error, "not valid JSON: " + why);
     return false;
   }
   if (!doc.is_object()) {
@@ -207,6 +209,12 @@ std::string ValidateHintIndices(const std::vector<HintInfor>& hints, int blockCo
              " but the level has " + std::to_string(blockCount) + " blocks";
     }
     if (h.numberMove == 0) return "step " + std::to_string(i) + " moves no cell";
+    // No block can slide further than the board is wide; a larger step is a broken text, and
+    // refusing it here keeps the replay's arithmetic far from overflow.
+    if (h.numberMove < -kMaxStepCells || h.numberMove > kMaxStepCells) {
+      return "step " + std::to_string(i) + " moves " + std::to_string(h.numberMove) +
+             " cells, more than the " + std::to_string(kMaxStepCells) + " a block can move";
+    }
   }
   return {};
 }

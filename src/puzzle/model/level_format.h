@@ -105,8 +105,12 @@ BlockInfor TrailingElement();
 // width 3, height 1) reaches past column 5").
 std::string ValidateBlocks(const std::vector<BlockInfor>& blocks);
 
+// The most cells one step can move a block: a board side less the shortest block.
+inline constexpr int32_t kMaxStepCells = 4;
+
 // Checks a hint list against the number of blocks of its level: every index names a placed
-// block and every step moves at least one cell. Returns an empty text when sound.
+// block and every step moves at least one cell and at most kMaxStepCells. Returns an empty text
+// when sound.
 std::string ValidateHintIndices(const std::vector<HintInfor>& hints, int blockCount);
 
 // Parses and validates a level's two texts. Fills `blocks` and `hints` and returns an empty

@@ -1,5 +1,6 @@
 #include "puzzle/model/pack_file.h"
 
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -8,16 +9,18 @@
 
 #include "puzzle/model/board.h"
 #include "puzzle/model/solver.h"
+#include "util/json_read.h"
 
 using nlohmann::json;
 
 namespace puzzle {
 
-namespace {
-
-std::string PackName(const PackRecord& pack, size_t position) {
-  return "pack \"" + pack.nameGameMode + "\" (" + std::to_string(position) + ")";
+std::string PackLabel(const PackRecord& pack, size_t position) {
+  // The name comes from the file: cut it short, or a huge name repeats in every message.
+  return "pack \"" + util::Clip(pack.nameGameMode) + "\" (" + std::to_string(position) + ")";
 }
+
+namespace {
 
 bool ReadInt32(const json& object, const char* name, int32_t* out) {
   auto it = object.find(name);
@@ -45,9 +48,10 @@ bool LoadPackText(std::string_view text, std::string_view source, PackFile* out,
   auto say = [&](std::string line) {
     if (messages) messages->push_back(file + ": " + std::move(line));
   };
-  json doc = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  std::string why;
+  json doc = util::ParseJson(text, &why);
   if (doc.is_discarded()) {
-    say("not valid JSON");
+    say("not valid JSON: " + why);
     return false;
   }
   if (!doc.is_object() || !doc.contains("packs") || !doc["packs"].is_array()) {
@@ -71,7 +75,7 @@ bool LoadPackText(std::string_view text, std::string_view source, PackFile* out,
         say("pack " + std::to_string(p) + ": \"nameGameMode\" is not a text");
       }
     }
-    const std::string where = PackName(pack, p);
+    const std::string where = PackLabel(pack, p);
     int32_t id = pack.idGameMode;
     if (!ReadInt32(jp, "idGameMode", &id)) {
       say(where + ": \"idGameMode\" is not an integer; using its position");
@@ -122,10 +126,19 @@ bool LoadPackText(std::string_view text, std::string_view source, PackFile* out,
 }
 
 bool LoadPackFile(const std::string& path, PackFile* out, std::vector<std::string>* messages) {
+  std::error_code ec;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (!in || std::filesystem::is_directory(path, ec)) {
     out->packs.clear();
     if (messages) messages->push_back(path + ": cannot be read");
+    return false;
+  }
+  auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > util::kMaxJsonFileBytes) {
+    out->packs.clear();
+    if (messages)
+      messages->push_back(path + ": is " + std::to_string(size) + " bytes, more than the " +
+                          std::to_string(util::kMaxJsonFileBytes) + " read");
     return false;
   }
   std::stringstream buffer;

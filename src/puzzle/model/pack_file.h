@@ -36,6 +36,9 @@ struct PackFile {
   std::vector<PackRecord> packs;
 };
 
+// "pack \"NAME\" (POSITION)" for messages, the name cut to a bounded length.
+std::string PackLabel(const PackRecord& pack, size_t position);
+
 // The shipped pack file.
 std::string DefaultPackPath();
 

@@ -21,6 +21,7 @@
 #include "puzzle/model/level_format.h"
 #include "puzzle/model/pack_file.h"
 #include "puzzle/model/solver.h"
+#include "util/json_read.h"
 
 namespace {
 
@@ -230,8 +231,8 @@ int Verify(const std::string& path) {
       const puzzle::PackLevel& level = pack.levels[i];
       ++levels;
       if (!level.playable) continue;  // already reported
-      std::string where = path + ": pack \"" + pack.nameGameMode + "\" (" + std::to_string(p) +
-                          "), level " + std::to_string(i + 1) + ": ";
+      std::string where =
+          path + ": " + puzzle::PackLabel(pack, p) + ", level " + std::to_string(i + 1) + ": ";
       puzzle::LevelCheck check = puzzle::CheckLevel(level.data, level.hintData);
       if (!check.ok) {
         std::cerr << where << check.error << "\n";
@@ -246,7 +247,7 @@ int Verify(const std::string& path) {
       low = std::min(low, check.optimalMoves);
       high = std::max(high, check.optimalMoves);
     }
-    std::cout << pack.nameGameMode << ": " << pack.levels.size() << " levels";
+    std::cout << util::Clip(pack.nameGameMode) << ": " << pack.levels.size() << " levels";
     if (high >= 0) std::cout << ", " << low << " to " << high << " moves";
     std::cout << ", " << pack.starRequest << " stars to open\n";
   }
