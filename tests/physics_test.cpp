@@ -1,6 +1,7 @@
 // The physics layer: bodies, colliders, triggers, contacts, ray casts and interpolation.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -581,6 +582,90 @@ TEST_F(PhysicsTest, CollidersFollowTheirRigidbodyThroughHierarchyChanges) {
   ASSERT_TRUE(eng::Physics::Raycast({-5, 10, 0}, {0, -1, 0}, 100, &hit));
   EXPECT_EQ(hit.gameObject(), box);
   EXPECT_EQ(hit.rigidbody, nullptr);
+}
+
+// A static collider deep in a level's tree follows whatever moves above it, after frames in
+// which nothing did (the world skips unchanged statics).
+TEST_F(PhysicsTest, StaticCollidersFollowEveryAncestorThatMoves) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject* top, GameObject* mid, GameObject* post, GameObject* other)> move;
+    glm::vec2 xz;  // where the post is now
+    float topY;    // its upper face
+  };
+  const Case cases[] = {
+      {"nothing moves", [](auto...) {}, {0, 0}, 2.5f},
+      {"the top of the tree moves",
+       [](GameObject* top, auto...) {
+         top->transform.localPosition = {5, 0, 0};
+       },
+       {5, 0},
+       2.5f},
+      {"a parent turns",
+       [](GameObject*, GameObject* mid, auto...) {
+         mid->transform.localRotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
+       },
+       {-2, 0},
+       0.5f},
+      {"a parent grows",
+       [](GameObject*, GameObject* mid, auto...) {
+         mid->transform.localScale = {1, 3, 1};
+       },
+       {0, 0},
+       7.5f},
+      {"the post gets another parent",
+       [](GameObject*, GameObject*, GameObject* post, GameObject* other) {
+         post->SetParent(other, false);
+       },
+       {-6, 0},
+       4.5f},
+      {"the new parent moves after that",
+       [](GameObject*, GameObject*, GameObject* post, GameObject* other) {
+         post->SetParent(other, false);
+         eng::Engine::Current()->Step(1.0f / 60.0f);
+         other->transform.localPosition = {-6, 2, 4};
+       },
+       {-6, 4},
+       4.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* top = GameObject::Create("top");
+    GameObject* mid = GameObject::Create("mid", GameObject::Create("between", top));
+    GameObject* post = Box("post", {0, 2, 0}, glm::vec3(1.0f), false, mid);
+    GameObject* other = GameObject::Create("other");
+    other->transform.localPosition = {-6, 2, 0};
+    Frames(3);
+    c.move(top, mid, post, other);
+    Frames(1);
+    eng::RaycastHit hit;
+    ASSERT_TRUE(eng::Physics::Raycast({c.xz.x, 10, c.xz.y}, {0, -1, 0}, 100, &hit));
+    EXPECT_EQ(hit.gameObject(), post);
+    EXPECT_NEAR(hit.point.y, c.topY, 1e-3f);
+    if (c.xz != glm::vec2(0.0f)) {
+      EXPECT_FALSE(eng::Physics::Raycast({0, 10, 0}, {0, -1, 0}, 100));
+    }
+    GameObject::Destroy(top);
+    GameObject::Destroy(other);
+    Frames(1);
+  }
+
+  // A box at rest on a platform deep in the tree falls once the tree moves the platform away,
+  // and a rigidbody added above the platform takes it along as part of its body.
+  GameObject* level = GameObject::Create("level");
+  GameObject* group = GameObject::Create("group", GameObject::Create("district", level));
+  GameObject* platform = Box("platform", {0, 1, 0}, {4, 1, 4}, false, group);
+  GameObject* crate = Box("crate", {0, 2.1f, 0});
+  Seconds(4.0f);
+  ASSERT_TRUE(crate->GetComponent<Rigidbody>()->IsSleeping());
+  float y = crate->transform.position().y;
+  level->transform.localPosition = {10, 0, 0};
+  Seconds(0.5f);
+  EXPECT_LT(crate->transform.position().y, y - 0.5f);
+  auto* rb = group->AddComponent<Rigidbody>();
+  Seconds(0.3f);
+  EXPECT_EQ(platform->GetComponent<Collider>()->attachedRigidbody(), rb);
+  EXPECT_LT(platform->transform.position().y, 0.8f);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/game_object.h"
@@ -47,6 +48,10 @@ struct PhysicsColliderRec {
   bool inWorld = false;
   bool built = false;
   int wakeSteps = 0;  // static: steps left awake after a move
+  // Static: its object's entry in the world's table of static transforms (-1: none yet), and
+  // whether this sync looks at its place, scale and body again (something above it changed).
+  int node = -1;
+  bool check = true;
   // What the shape was built from, compared each step to spot edits.
   Collider::Kind kind = Collider::Kind::Box;
   glm::vec4 params{0.0f};
@@ -125,6 +130,22 @@ struct PairState {
   float depth = 0.0f;
 };
 
+// One object of the trees that hold static colliders, as the world last saw it. A static
+// collider moves only when its object or an ancestor changes its local transform or parent, so
+// each sync compares every such object once (parents before children) instead of working out
+// every collider's world pose through its ancestors.
+struct StaticNode {
+  GameObject* go = nullptr;  // compared, and read only while `alive` holds
+  std::weak_ptr<char> alive;
+  int parent = -1;                  // index of the parent's entry
+  GameObject* parentPtr = nullptr;  // the parent it had
+  glm::vec3 lp{0.0f};
+  glm::quat lr{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 ls{1.0f};
+  bool fresh = true;    // not seen yet: counts as changed
+  bool changed = true;  // at the last sync
+};
+
 struct PhysicsWorldImpl {
   explicit PhysicsWorldImpl(PhysicsWorld& w);
   ~PhysicsWorldImpl();
@@ -143,6 +164,14 @@ struct PhysicsWorldImpl {
   bool unloading = false;
   std::vector<PhysicsEvent> syncEvents;  // exits found while syncing, sent when it is done
 
+  // The static transform table, parents before children. Rebuilt when a parent changes or an
+  // object in it goes; colliders that become static add their objects on the way.
+  std::vector<StaticNode> nodes;
+  std::unordered_map<const GameObject*, int> nodeIndex, oldIndex;
+  bool nodesDirty = true;
+  // A body came or went: every collider looks for the body it belongs to again.
+  bool attachDirty = true;
+
   std::vector<PairState> triggerPairs, contactPairs;  // sorted by key
   std::vector<PairState> scanTriggers, scanContacts;  // scratch
 
@@ -156,6 +185,11 @@ struct PhysicsWorldImpl {
   void Sync(bool forStep);
   void Step(float dt, std::vector<PhysicsEvent>& events);
   void Present(float alpha);
+
+  // static transforms
+  void RefreshNodes();
+  void RebuildNodes();
+  int EnsureNode(GameObject* g, const std::vector<StaticNode>* old);
 
   // helpers
   PhysicsBodyRec* FindAttach(Collider* c) const;

@@ -232,6 +232,7 @@ void PhysicsWorldImpl::AddBody(Rigidbody* rb) {
   rb->rec_ = rec.get();
   rb->world_ = &self;
   bodies.push_back(std::move(rec));
+  attachDirty = true;
 }
 
 void PhysicsWorldImpl::AddCollider(Collider* c) {
@@ -272,6 +273,7 @@ void PhysicsWorldImpl::RemoveBody(Rigidbody* rb, bool events) {
   rb->rec_ = nullptr;
   rb->world_ = nullptr;
   std::erase_if(bodies, [b](auto& p) { return p.get() == b; });
+  attachDirty = true;
   if (events) SendNowOrLater(ev);
 }
 
@@ -293,6 +295,8 @@ void PhysicsWorldImpl::RemoveCollider(Collider* col, bool events) {
   col->rec_ = nullptr;
   col->world_ = nullptr;
   std::erase_if(colliders, [c](auto& p) { return p.get() == c; });
+  // Its entries stay (checked, harmless) until there are many such.
+  if (nodes.size() > 2 * colliders.size() + 64) nodesDirty = true;
   if (events) SendNowOrLater(ev);
 }
 
@@ -607,14 +611,102 @@ void PhysicsWorldImpl::PushRidingTriggers(PhysicsBodyRec* b) {
   }
 }
 
+// ---------------------------------------------------------------- static transforms
+
+int PhysicsWorldImpl::EnsureNode(GameObject* g, const std::vector<StaticNode>* old) {
+  if (auto it = nodeIndex.find(g); it != nodeIndex.end()) {
+    if (!nodes[it->second].alive.expired()) return it->second;
+    nodesDirty = true;  // an object gone and another at its address: start the table again
+    return -1;
+  }
+  int parent = -1;
+  if (GameObject* p = g->parent()) {
+    parent = EnsureNode(p, old);
+    if (parent < 0) return -1;
+  }
+  StaticNode n;
+  n.go = g;
+  n.alive = g->AliveToken();
+  n.parent = parent;
+  const StaticNode* before = nullptr;
+  if (old) {
+    // From the table being replaced: what the last sync saw, so changes since still show.
+    auto it = oldIndex.find(g);
+    if (it != oldIndex.end() && !(*old)[it->second].alive.expired()) before = &(*old)[it->second];
+  }
+  if (before) {
+    n.parentPtr = before->parentPtr;
+    n.lp = before->lp;
+    n.lr = before->lr;
+    n.ls = before->ls;
+    n.fresh = before->fresh;
+  } else if (old) {
+    n.fresh = true;
+  } else {
+    // Added during a sync that placed its collider from the hierarchy as it is now.
+    n.parentPtr = g->parent();
+    n.lp = g->transform.localPosition;
+    n.lr = g->transform.localRotation;
+    n.ls = g->transform.localScale;
+    n.fresh = false;
+  }
+  n.changed = n.fresh;
+  nodes.push_back(std::move(n));
+  int index = static_cast<int>(nodes.size()) - 1;
+  nodeIndex[g] = index;
+  return index;
+}
+
+void PhysicsWorldImpl::RebuildNodes() {
+  std::vector<StaticNode> old;
+  old.swap(nodes);
+  oldIndex.swap(nodeIndex);
+  nodeIndex.clear();
+  nodesDirty = false;
+  for (auto& cp : colliders) {
+    PhysicsColliderRec* c = cp.get();
+    c->node = c->attached ? -1 : EnsureNode(c->col->gameObject(), &old);
+  }
+  oldIndex.clear();
+}
+
+void PhysicsWorldImpl::RefreshNodes() {
+  if (nodesDirty) RebuildNodes();
+  for (StaticNode& n : nodes) {
+    if (n.alive.expired()) {
+      n.changed = true;
+      nodesDirty = true;
+      continue;
+    }
+    const GameObject* g = n.go;
+    const Transform& t = g->transform;
+    bool reparented = g->parent() != n.parentPtr;
+    bool changed = n.fresh || reparented || (n.parent >= 0 && nodes[n.parent].changed) ||
+                   t.localPosition != n.lp || t.localRotation != n.lr || t.localScale != n.ls;
+    if (reparented) nodesDirty = true;  // the table's order no longer holds: rebuilt next time
+    if (changed) {
+      n.parentPtr = g->parent();
+      n.lp = t.localPosition;
+      n.lr = t.localRotation;
+      n.ls = t.localScale;
+      n.fresh = false;
+    }
+    n.changed = changed;
+  }
+}
+
 void PhysicsWorldImpl::Sync(bool forStep) {
+  RefreshNodes();
   // 1. Which body each collider belongs to, and whether its shape or place changed.
   for (auto& cp : colliders) {
     PhysicsColliderRec* c = cp.get();
     Collider* col = c->col;
+    // A static collider whose object and ancestors kept their transforms and parents, while no
+    // body came or went, is where it was and still static: only its own fields may have changed.
+    c->check = c->attached || c->node < 0 || nodes[c->node].changed || attachDirty;
     // A collider on its body's own object stays with it (one body per object): no search.
     bool onBody = c->attached && c->attached->rb->gameObject() == col->gameObject();
-    PhysicsBodyRec* want = onBody ? c->attached : FindAttach(col);
+    PhysicsBodyRec* want = !c->check ? nullptr : onBody ? c->attached : FindAttach(col);
     bool trig = col->isTrigger;
     if (want != c->attached || trig != c->trigger) {
       if (c->attached && !c->trigger) c->attached->dirty = true;
@@ -641,10 +733,13 @@ void PhysicsWorldImpl::Sync(bool forStep) {
         c->rel = rel;
         if (changed && c->inWorld && SignatureDiffers(c, col, scale)) RemoveOwnObject(c);
       }
-    } else if (c->inWorld && SignatureDiffers(c, col, AbsScale(col->gameObject()))) {
-      RemoveOwnObject(c);
+    } else {
+      if (c->inWorld && SignatureDiffers(c, col, c->check ? AbsScale(col->gameObject()) : c->scale))
+        RemoveOwnObject(c);
+      if (c->node < 0 && !nodesDirty) c->node = EnsureNode(col->gameObject(), nullptr);
     }
   }
+  attachDirty = false;
   // 2. Bodies: rebuilds, settings, poses moved by game code.
   for (auto& bp : bodies) {
     PhysicsBodyRec* b = bp.get();
@@ -670,14 +765,25 @@ void PhysicsWorldImpl::Sync(bool forStep) {
       continue;
     }
     if (c->attached) continue;  // placed with its body below
+    if (!c->check) {
+      if (forStep && c->wakeSteps > 0 && --c->wakeSteps == 0)
+        c->obj->forceActivationState(ISLAND_SLEEPING);
+      continue;
+    }
     Pose now = ShapeWorldPose(c->col);
     if (!(now == c->pose)) {
       c->pose = now;
       c->obj->setWorldTransform(ToBtTransform(now));
       world->updateSingleAabb(c->obj.get());
-      // Awake for a couple of steps, so that bodies asleep by it see it come or go.
+      // Awake for a couple of steps, so that bodies asleep by it see it come or go; bodies asleep
+      // on it wake now (once it has gone from under them nothing else would).
       c->obj->forceActivationState(ACTIVE_TAG);
       c->wakeSteps = 2;
+      for (const PairState& p : contactPairs) {
+        const PhysicsColliderRec* other = p.a == c ? p.b : p.b == c ? p.a : nullptr;
+        if (other && other->attached && other->attached->inWorld)
+          other->attached->body->activate(true);
+      }
     } else if (forStep && c->wakeSteps > 0 && --c->wakeSteps == 0) {
       c->obj->forceActivationState(ISLAND_SLEEPING);
     }
