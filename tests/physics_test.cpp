@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -666,6 +667,130 @@ TEST_F(PhysicsTest, StaticCollidersFollowEveryAncestorThatMoves) {
   Seconds(0.3f);
   EXPECT_EQ(platform->GetComponent<Collider>()->attachedRigidbody(), rb);
   EXPECT_LT(platform->transform.position().y, 0.8f);
+}
+
+// A level's parts loaded additively go into the world of the scene they were loaded onto.
+class SharedWorldTest : public PhysicsTest {
+ protected:
+  void SetUp() override {
+    PhysicsTest::SetUp();
+    eng::SceneManager::ClearRegistry();
+    // The scene the car would be in: a ball above the yard.
+    eng::SceneManager::Register(0, "Base", [](eng::Scene& s) {
+      GameObject* ball = s.CreateObject("ball");
+      ball->transform.localPosition = {0, 2, 0};
+      ball->AddComponent<eng::SphereCollider>()->radius = 0.25f;
+      ball->AddComponent<Rigidbody>();
+      ball->AddComponent<Recorder>();
+    });
+    // The part loaded on top: the ground, a gate the ball falls through, a zone it rests in.
+    eng::SceneManager::Register(1, "Yard", [](eng::Scene& s) {
+      GameObject* pad = s.CreateObject("pad");
+      pad->transform.localPosition = {0, -0.5f, 0};
+      pad->AddComponent<BoxCollider>()->size = {10, 1, 10};
+      pad->AddComponent<Recorder>();
+      for (auto [name, y] : {std::pair{"gate", 1.2f}, std::pair{"zone", 0.25f}}) {
+        GameObject* g = s.CreateObject(name);
+        g->transform.localPosition = {0, y, 0};
+        auto* box = g->AddComponent<BoxCollider>();
+        box->size = {2, 0.2f, 2};
+        box->isTrigger = true;
+        g->AddComponent<Recorder>();
+      }
+    });
+  }
+  void TearDown() override {
+    PhysicsTest::TearDown();
+    eng::SceneManager::ClearRegistry();
+  }
+  static eng::Scene* Scene(const char* name) {
+    for (int i = 0; i < eng::SceneManager::sceneCount(); ++i)
+      if (eng::SceneManager::GetSceneAt(i)->name() == name) return eng::SceneManager::GetSceneAt(i);
+    return nullptr;
+  }
+  static Recorder* Rec(const char* name) {
+    GameObject* g = GameObject::Find(name);
+    return g ? g->GetComponent<Recorder>() : nullptr;
+  }
+  void LoadBaseAndYard() {
+    ASSERT_TRUE(eng::SceneManager::LoadScene("Base"));
+    Frames(1);
+    ASSERT_TRUE(eng::SceneManager::LoadScene("Yard", eng::LoadSceneMode::Additive));
+    Frames(1);
+    Seconds(1.5f);
+  }
+};
+
+TEST_F(SharedWorldTest, AnAdditiveSceneHoldsUpTouchesAndTriggersTheBaseScenesBodies) {
+  LoadBaseAndYard();
+  GameObject* ball = GameObject::Find("ball");
+  ASSERT_NE(ball, nullptr);
+  EXPECT_NEAR(ball->transform.position().y, 0.25f, 0.05f);  // resting on the pad
+  auto* world = eng::PhysicsWorld::Of(Scene("Base"));
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(eng::PhysicsWorld::Of(Scene("Yard")), world);
+  EXPECT_EQ(ball->GetComponent<Rigidbody>()->world(), world);
+  Recorder* ballRec = Rec("ball");
+  EXPECT_EQ(ballRec->Count("hit"), 1);
+  EXPECT_EQ(ballRec->lastEnter.gameObject->name, "pad");
+  EXPECT_EQ(Rec("pad")->Count("hit"), 1);
+  EXPECT_EQ(Rec("gate")->Count("enter"), 1);
+  EXPECT_EQ(Rec("gate")->Count("exit"), 1);
+  EXPECT_EQ(Rec("zone")->Count("enter"), 1);
+  EXPECT_EQ(Rec("zone")->Count("exit"), 0);
+  EXPECT_EQ(ballRec->Count("enter"), 2);                          // gate, zone
+  EXPECT_EQ(ballRec->Count("exit"), 1);                           // gate
+  EXPECT_TRUE(eng::Physics::Raycast({3, 5, 3}, {0, -1, 0}, 10));  // queries see the pad
+
+  // The yard goes: exactly its colliders leave, the ball hears the contact and the zone end,
+  // and falls.
+  eng::SceneManager::UnloadScene(Scene("Yard"));
+  Frames(1);
+  EXPECT_EQ(Scene("Yard"), nullptr);
+  EXPECT_EQ(world->colliderCount(), 1);
+  EXPECT_EQ(world->bodyCount(), 1);
+  EXPECT_EQ(ballRec->Count("unhit"), 1);
+  EXPECT_EQ(ballRec->Count("exit"), 2);
+  EXPECT_EQ(ballRec->log.back().other, "zone");
+  Seconds(0.5f);
+  EXPECT_LT(ball->transform.position().y, -0.5f);
+  EXPECT_EQ(ball->GetComponent<Rigidbody>()->world(), world);
+
+  // A single load starts a fresh world with the new scene alone in it.
+  ASSERT_TRUE(eng::SceneManager::LoadScene("Base"));
+  Frames(2);
+  GameObject* fresh = GameObject::Find("ball");
+  ASSERT_NE(fresh, nullptr);
+  auto* freshWorld = fresh->GetComponent<Rigidbody>()->world();
+  ASSERT_NE(freshWorld, nullptr);
+  EXPECT_EQ(freshWorld->bodyCount(), 1);
+  EXPECT_EQ(freshWorld->colliderCount(), 1);
+  EXPECT_EQ(eng::PhysicsWorld::Of(eng::SceneManager::Persistent()), nullptr);
+}
+
+TEST_F(SharedWorldTest, WhenTheBaseSceneGoesFirstTheAdditiveSceneKeepsTheWorld) {
+  LoadBaseAndYard();
+  auto* world = eng::PhysicsWorld::Of(Scene("Yard"));
+  ASSERT_NE(world, nullptr);
+  Recorder* padRec = Rec("pad");
+  Recorder* zoneRec = Rec("zone");
+  eng::SceneManager::UnloadScene(Scene("Base"));
+  Frames(1);
+  ASSERT_EQ(Scene("Base"), nullptr);
+  EXPECT_EQ(eng::PhysicsWorld::Of(Scene("Yard")), world);  // the same world goes on
+  EXPECT_EQ(world->bodyCount(), 0);
+  EXPECT_EQ(world->colliderCount(), 3);
+  EXPECT_EQ(padRec->Count("unhit"), 1);  // the ball left it
+  EXPECT_EQ(zoneRec->Count("exit"), 1);
+  // A ball loaded on top again lands on the yard.
+  ASSERT_TRUE(eng::SceneManager::LoadScene("Base", eng::LoadSceneMode::Additive));
+  Frames(1);
+  Seconds(1.5f);
+  GameObject* ball = GameObject::Find("ball");
+  ASSERT_NE(ball, nullptr);
+  EXPECT_EQ(ball->GetComponent<Rigidbody>()->world(), world);
+  EXPECT_NEAR(ball->transform.position().y, 0.25f, 0.05f);
+  EXPECT_EQ(padRec->Count("hit"), 2);
 }
 
 }  // namespace

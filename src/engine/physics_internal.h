@@ -39,6 +39,7 @@ struct PhysicsBodyRec;
 
 struct PhysicsColliderRec {
   Collider* col = nullptr;
+  Scene* scene = nullptr;              // its object's scene when last looked at
   uint32_t id = 0;                     // registration order, for a stable event order
   PhysicsBodyRec* attached = nullptr;  // the body it belongs to (solid: a compound child)
   int childIndex = -1;                 // solid and attached: index in the compound
@@ -65,6 +66,7 @@ struct PhysicsColliderRec {
 
 struct PhysicsBodyRec {
   Rigidbody* rb = nullptr;
+  Scene* scene = nullptr;  // its object's scene when last looked at
   uint32_t id = 0;
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
@@ -161,7 +163,7 @@ struct PhysicsWorldImpl {
   std::vector<std::unique_ptr<PhysicsBodyRec>> bodies;
   std::vector<std::unique_ptr<PhysicsColliderRec>> colliders;
   uint32_t nextId = 1;
-  bool unloading = false;
+  bool unloading = false;                // the world is going: no callbacks
   std::vector<PhysicsEvent> syncEvents;  // exits found while syncing, sent when it is done
 
   // The static transform table, parents before children. Rebuilt when a parent changes or an
@@ -211,6 +213,20 @@ struct PhysicsWorldImpl {
   Pose BodyObjectPose(const PhysicsBodyRec* b) const;  // object pose from the Bullet body
   btTransform BodyTransformFor(const PhysicsBodyRec* b, const Pose& objectPose) const;
 };
+
+// What a scene keeps of the world its bodies are in: a share of it, so that the world lives while
+// one of the scenes loaded together does.
+struct PhysicsWorldSlot : SceneExtension {
+  explicit PhysicsWorldSlot(Scene& /*scene*/) {}
+  std::shared_ptr<PhysicsWorld> world;
+};
+
+// The world of a loaded scene; with `create`, a scene with none yet joins the world of the
+// other loaded scenes (the persistent scene gets its own), else a new one. Null for a scene
+// that is not loaded.
+PhysicsWorld* SceneWorld(Scene* scene, bool create);
+// Every world of the loaded scenes, once each, the persistent scene's first.
+std::vector<PhysicsWorld*> LoadedWorlds();
 
 // Owner id of a collider in contact pairs: its body, or itself when static.
 inline uint32_t OwnerId(const PhysicsColliderRec* c) {

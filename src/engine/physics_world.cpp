@@ -177,10 +177,10 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& w) : self(w) {
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
   unloading = true;
-  // Only components that left this scene are still here (the rest went as their scene
-  // unloaded): an object handed to another scene in the frame its own scene unloaded. Let them
-  // go quietly (kits hear it, so nothing keeps a hold on this world) and take them to the world
-  // of the scene they are in now.
+  // Only components that left the scenes of this world are still here (the rest went as their
+  // scenes unloaded): an object handed to another scene in the frame the last of them unloaded.
+  // Let them go quietly (kits hear it, so nothing keeps a hold on this world) and take them to
+  // the world of the scene they are in now.
   std::vector<Rigidbody*> rbs;
   std::vector<Collider*> cols;
   for (auto& b : bodies) rbs.push_back(b->rb);
@@ -188,9 +188,9 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
   for (Rigidbody* rb : rbs) RemoveBody(rb, false);
   for (Collider* c : cols) RemoveCollider(c, false);
   auto rehome = [this](Component* c) -> PhysicsWorld* {
-    Scene* s = c->gameObject()->scene();
-    if (!c->isActiveAndEnabled() || !s || s == &self.scene() || !s->isLoaded()) return nullptr;
-    return &s->Extension<PhysicsWorld>();
+    if (!c->isActiveAndEnabled()) return nullptr;
+    PhysicsWorld* w = SceneWorld(c->gameObject()->scene(), true);
+    return w == &self ? nullptr : w;
   };
   for (Rigidbody* rb : rbs)
     if (PhysicsWorld* w = rehome(rb)) w->impl_->AddBody(rb);
@@ -226,6 +226,7 @@ void PhysicsWorldImpl::AddBody(Rigidbody* rb) {
   if (rb->rec_) return;
   auto rec = std::make_unique<PhysicsBodyRec>();
   rec->rb = rb;
+  rec->scene = rb->gameObject()->scene();
   rec->id = nextId++;
   rec->last = WorldPose(rb->gameObject());
   rec->prev = rec->curr = rec->last;
@@ -239,6 +240,7 @@ void PhysicsWorldImpl::AddCollider(Collider* c) {
   if (c->rec_) return;
   auto rec = std::make_unique<PhysicsColliderRec>();
   rec->col = c;
+  rec->scene = c->gameObject()->scene();
   rec->id = nextId++;
   c->rec_ = rec.get();
   c->world_ = &self;
@@ -314,6 +316,9 @@ void PhysicsWorldImpl::AddPairEvents(const PairState& p, bool trigger, PhysicsEv
   for (int s = 0; s < 2; ++s) {
     const PhysicsColliderRec* me = side[s];
     const PhysicsColliderRec* other = side[1 - s];
+    // The objects of a scene that is unloading hear nothing more; the other side still does.
+    const Scene* home = me->col->gameObject()->scene();
+    if (!home || !home->isLoaded()) continue;
     PhysicsEvent e;
     e.type = t;
     e.recv[0] = me->col->gameObject();
