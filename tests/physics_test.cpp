@@ -508,7 +508,8 @@ TEST_F(PhysicsTest, UnloadingASceneSendsNothingAndClearsItsWorld) {
   EXPECT_EQ(world->bodyCount(), 2);
   EXPECT_EQ(world->colliderCount(), 3);
   EXPECT_EQ(SceneCounter::enters, 1);
-  // Each scene has its own world: the watcher does not meet scene A's objects.
+  // The objects living across loads have a world of their own: the watcher does not meet scene
+  // A's objects.
   watcher->transform.localPosition = {0, 0, 0};
   Frames(3);
   EXPECT_TRUE(watcherRec->log.empty());
@@ -663,6 +664,30 @@ TEST_F(PhysicsTest, StaticCollidersFollowEveryAncestorThatMoves) {
   level->transform.localPosition = {10, 0, 0};
   Seconds(0.5f);
   EXPECT_LT(crate->transform.position().y, y - 0.5f);
+  // Bodies added above the platform take it in, the nearest one first, and let it go to the
+  // next one up when they go; kinematic ones here, so nothing above it moves meanwhile.
+  auto bodyUnder = [&] {
+    glm::vec3 at = platform->transform.position();
+    eng::RaycastHit hit;
+    bool any = eng::Physics::Raycast(at + glm::vec3(0, 5, 0), {0, -1, 0}, 10, &hit);
+    return any && hit.gameObject() == platform ? hit.rigidbody : nullptr;
+  };
+  EXPECT_EQ(bodyUnder(), nullptr);
+  auto* inner = group->AddComponent<Rigidbody>();
+  inner->isKinematic = true;
+  Frames(1);
+  EXPECT_EQ(bodyUnder(), inner);
+  auto* outer = level->AddComponent<Rigidbody>();
+  outer->isKinematic = true;
+  Frames(1);
+  EXPECT_EQ(bodyUnder(), inner);
+  GameObject::Destroy(inner);
+  Frames(2);
+  EXPECT_EQ(bodyUnder(), outer);
+  GameObject::Destroy(outer);
+  Frames(2);
+  EXPECT_EQ(bodyUnder(), nullptr);
+  // A moving body takes it along.
   auto* rb = group->AddComponent<Rigidbody>();
   Seconds(0.3f);
   EXPECT_EQ(platform->GetComponent<Collider>()->attachedRigidbody(), rb);

@@ -49,8 +49,9 @@ struct PhysicsColliderRec {
   bool inWorld = false;
   bool built = false;
   int wakeSteps = 0;  // static: steps left awake after a move
-  // Static: its object's entry in the world's table of static transforms (-1: none yet), and
-  // whether this sync looks at its place, scale and body again (something above it changed).
+  // Static: its object's entry in the world's table of static transforms (-1: none yet, or to
+  // be looked at in full once more), and whether this sync looks at its place, scale and body
+  // again (something above it changed).
   int node = -1;
   bool check = true;
   // What the shape was built from, compared each step to spot edits.
@@ -171,8 +172,6 @@ struct PhysicsWorldImpl {
   std::vector<StaticNode> nodes;
   std::unordered_map<const GameObject*, int> nodeIndex, oldIndex;
   bool nodesDirty = true;
-  // A body came or went: every collider looks for the body it belongs to again.
-  bool attachDirty = true;
 
   std::vector<PairState> triggerPairs, contactPairs;  // sorted by key
   std::vector<PairState> scanTriggers, scanContacts;  // scratch
@@ -192,6 +191,7 @@ struct PhysicsWorldImpl {
   void RefreshNodes();
   void RebuildNodes();
   int EnsureNode(GameObject* g, const std::vector<StaticNode>* old);
+  void RecheckStaticsUnder(GameObject* g);
 
   // helpers
   PhysicsBodyRec* FindAttach(Collider* c) const;

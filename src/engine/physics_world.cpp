@@ -233,7 +233,16 @@ void PhysicsWorldImpl::AddBody(Rigidbody* rb) {
   rb->rec_ = rec.get();
   rb->world_ = &self;
   bodies.push_back(std::move(rec));
-  attachDirty = true;
+  RecheckStaticsUnder(rb->gameObject());
+}
+
+void PhysicsWorldImpl::RecheckStaticsUnder(GameObject* g) {
+  // Static colliders at or below a new body may now belong to it.
+  for (auto& comp : g->components()) {
+    auto* col = dynamic_cast<Collider*>(comp.get());
+    if (col && col->rec_ && col->world_ == &self && !col->rec_->attached) col->rec_->node = -1;
+  }
+  for (GameObject* ch : g->children()) RecheckStaticsUnder(ch);
 }
 
 void PhysicsWorldImpl::AddCollider(Collider* c) {
@@ -257,6 +266,7 @@ void PhysicsWorldImpl::RemoveBody(Rigidbody* rb, bool events) {
     if (c->trigger) RemoveOwnObject(c.get());
     c->attached = nullptr;
     c->childIndex = -1;
+    c->node = -1;  // looks for a body further up at the next sync
   }
   if (b->notified) {
     b->notified = false;
@@ -275,7 +285,6 @@ void PhysicsWorldImpl::RemoveBody(Rigidbody* rb, bool events) {
   rb->rec_ = nullptr;
   rb->world_ = nullptr;
   std::erase_if(bodies, [b](auto& p) { return p.get() == b; });
-  attachDirty = true;
   if (events) SendNowOrLater(ev);
 }
 
@@ -706,9 +715,9 @@ void PhysicsWorldImpl::Sync(bool forStep) {
   for (auto& cp : colliders) {
     PhysicsColliderRec* c = cp.get();
     Collider* col = c->col;
-    // A static collider whose object and ancestors kept their transforms and parents, while no
-    // body came or went, is where it was and still static: only its own fields may have changed.
-    c->check = c->attached || c->node < 0 || nodes[c->node].changed || attachDirty;
+    // A static collider whose object and ancestors kept their transforms and parents (and under
+    // which no body came) is where it was and still static: only its own fields may change.
+    c->check = c->attached || c->node < 0 || nodes[c->node].changed;
     // A collider on its body's own object stays with it (one body per object): no search.
     bool onBody = c->attached && c->attached->rb->gameObject() == col->gameObject();
     PhysicsBodyRec* want = !c->check ? nullptr : onBody ? c->attached : FindAttach(col);
@@ -744,7 +753,6 @@ void PhysicsWorldImpl::Sync(bool forStep) {
       if (c->node < 0 && !nodesDirty) c->node = EnsureNode(col->gameObject(), nullptr);
     }
   }
-  attachDirty = false;
   // 2. Bodies: rebuilds, settings, poses moved by game code.
   for (auto& bp : bodies) {
     PhysicsBodyRec* b = bp.get();
