@@ -1,8 +1,10 @@
 // The physics layer: bodies, colliders, triggers, contacts, ray casts and interpolation.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -506,7 +508,8 @@ TEST_F(PhysicsTest, UnloadingASceneSendsNothingAndClearsItsWorld) {
   EXPECT_EQ(world->bodyCount(), 2);
   EXPECT_EQ(world->colliderCount(), 3);
   EXPECT_EQ(SceneCounter::enters, 1);
-  // Each scene has its own world: the watcher does not meet scene A's objects.
+  // The objects living across loads have a world of their own: the watcher does not meet scene
+  // A's objects.
   watcher->transform.localPosition = {0, 0, 0};
   Frames(3);
   EXPECT_TRUE(watcherRec->log.empty());
@@ -581,6 +584,238 @@ TEST_F(PhysicsTest, CollidersFollowTheirRigidbodyThroughHierarchyChanges) {
   ASSERT_TRUE(eng::Physics::Raycast({-5, 10, 0}, {0, -1, 0}, 100, &hit));
   EXPECT_EQ(hit.gameObject(), box);
   EXPECT_EQ(hit.rigidbody, nullptr);
+}
+
+// A static collider deep in a level's tree follows whatever moves above it, after frames in
+// which nothing did (the world skips unchanged statics).
+TEST_F(PhysicsTest, StaticCollidersFollowEveryAncestorThatMoves) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject* top, GameObject* mid, GameObject* post, GameObject* other)> move;
+    glm::vec2 xz;  // where the post is now
+    float topY;    // its upper face
+  };
+  const Case cases[] = {
+      {"nothing moves", [](auto...) {}, {0, 0}, 2.5f},
+      {"the top of the tree moves",
+       [](GameObject* top, auto...) {
+         top->transform.localPosition = {5, 0, 0};
+       },
+       {5, 0},
+       2.5f},
+      {"a parent turns",
+       [](GameObject*, GameObject* mid, auto...) {
+         mid->transform.localRotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1));
+       },
+       {-2, 0},
+       0.5f},
+      {"a parent grows",
+       [](GameObject*, GameObject* mid, auto...) {
+         mid->transform.localScale = {1, 3, 1};
+       },
+       {0, 0},
+       7.5f},
+      {"the post gets another parent",
+       [](GameObject*, GameObject*, GameObject* post, GameObject* other) {
+         post->SetParent(other, false);
+       },
+       {-6, 0},
+       4.5f},
+      {"the new parent moves after that",
+       [](GameObject*, GameObject*, GameObject* post, GameObject* other) {
+         post->SetParent(other, false);
+         eng::Engine::Current()->Step(1.0f / 60.0f);
+         other->transform.localPosition = {-6, 2, 4};
+       },
+       {-6, 4},
+       4.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* top = GameObject::Create("top");
+    GameObject* mid = GameObject::Create("mid", GameObject::Create("between", top));
+    GameObject* post = Box("post", {0, 2, 0}, glm::vec3(1.0f), false, mid);
+    GameObject* other = GameObject::Create("other");
+    other->transform.localPosition = {-6, 2, 0};
+    Frames(3);
+    c.move(top, mid, post, other);
+    Frames(1);
+    eng::RaycastHit hit;
+    ASSERT_TRUE(eng::Physics::Raycast({c.xz.x, 10, c.xz.y}, {0, -1, 0}, 100, &hit));
+    EXPECT_EQ(hit.gameObject(), post);
+    EXPECT_NEAR(hit.point.y, c.topY, 1e-3f);
+    if (c.xz != glm::vec2(0.0f)) {
+      EXPECT_FALSE(eng::Physics::Raycast({0, 10, 0}, {0, -1, 0}, 100));
+    }
+    GameObject::Destroy(top);
+    GameObject::Destroy(other);
+    Frames(1);
+  }
+
+  // A box at rest on a platform deep in the tree falls once the tree moves the platform away,
+  // and a rigidbody added above the platform takes it along as part of its body.
+  GameObject* level = GameObject::Create("level");
+  GameObject* group = GameObject::Create("group", GameObject::Create("district", level));
+  GameObject* platform = Box("platform", {0, 1, 0}, {4, 1, 4}, false, group);
+  GameObject* crate = Box("crate", {0, 2.1f, 0});
+  Seconds(4.0f);
+  ASSERT_TRUE(crate->GetComponent<Rigidbody>()->IsSleeping());
+  float y = crate->transform.position().y;
+  level->transform.localPosition = {10, 0, 0};
+  Seconds(0.5f);
+  EXPECT_LT(crate->transform.position().y, y - 0.5f);
+  // Bodies added above the platform take it in, the nearest one first, and let it go to the
+  // next one up when they go; kinematic ones here, so nothing above it moves meanwhile.
+  auto bodyUnder = [&] {
+    glm::vec3 at = platform->transform.position();
+    eng::RaycastHit hit;
+    bool any = eng::Physics::Raycast(at + glm::vec3(0, 5, 0), {0, -1, 0}, 10, &hit);
+    return any && hit.gameObject() == platform ? hit.rigidbody : nullptr;
+  };
+  EXPECT_EQ(bodyUnder(), nullptr);
+  auto* inner = group->AddComponent<Rigidbody>();
+  inner->isKinematic = true;
+  Frames(1);
+  EXPECT_EQ(bodyUnder(), inner);
+  auto* outer = level->AddComponent<Rigidbody>();
+  outer->isKinematic = true;
+  Frames(1);
+  EXPECT_EQ(bodyUnder(), inner);
+  GameObject::Destroy(inner);
+  Frames(2);
+  EXPECT_EQ(bodyUnder(), outer);
+  GameObject::Destroy(outer);
+  Frames(2);
+  EXPECT_EQ(bodyUnder(), nullptr);
+  // A moving body takes it along.
+  auto* rb = group->AddComponent<Rigidbody>();
+  Seconds(0.3f);
+  EXPECT_EQ(platform->GetComponent<Collider>()->attachedRigidbody(), rb);
+  EXPECT_LT(platform->transform.position().y, 0.8f);
+}
+
+// A level's parts loaded additively go into the world of the scene they were loaded onto.
+class SharedWorldTest : public PhysicsTest {
+ protected:
+  void SetUp() override {
+    PhysicsTest::SetUp();
+    eng::SceneManager::ClearRegistry();
+    // The scene the car would be in: a ball above the yard.
+    eng::SceneManager::Register(0, "Base", [](eng::Scene& s) {
+      GameObject* ball = s.CreateObject("ball");
+      ball->transform.localPosition = {0, 2, 0};
+      ball->AddComponent<eng::SphereCollider>()->radius = 0.25f;
+      ball->AddComponent<Rigidbody>();
+      ball->AddComponent<Recorder>();
+    });
+    // The part loaded on top: the ground, a gate the ball falls through, a zone it rests in.
+    eng::SceneManager::Register(1, "Yard", [](eng::Scene& s) {
+      GameObject* pad = s.CreateObject("pad");
+      pad->transform.localPosition = {0, -0.5f, 0};
+      pad->AddComponent<BoxCollider>()->size = {10, 1, 10};
+      pad->AddComponent<Recorder>();
+      for (auto [name, y] : {std::pair{"gate", 1.2f}, std::pair{"zone", 0.25f}}) {
+        GameObject* g = s.CreateObject(name);
+        g->transform.localPosition = {0, y, 0};
+        auto* box = g->AddComponent<BoxCollider>();
+        box->size = {2, 0.2f, 2};
+        box->isTrigger = true;
+        g->AddComponent<Recorder>();
+      }
+    });
+  }
+  void TearDown() override {
+    PhysicsTest::TearDown();
+    eng::SceneManager::ClearRegistry();
+  }
+  static eng::Scene* Scene(const char* name) {
+    for (int i = 0; i < eng::SceneManager::sceneCount(); ++i)
+      if (eng::SceneManager::GetSceneAt(i)->name() == name) return eng::SceneManager::GetSceneAt(i);
+    return nullptr;
+  }
+  static Recorder* Rec(const char* name) {
+    GameObject* g = GameObject::Find(name);
+    return g ? g->GetComponent<Recorder>() : nullptr;
+  }
+  void LoadBaseAndYard() {
+    ASSERT_TRUE(eng::SceneManager::LoadScene("Base"));
+    Frames(1);
+    ASSERT_TRUE(eng::SceneManager::LoadScene("Yard", eng::LoadSceneMode::Additive));
+    Frames(1);
+    Seconds(1.5f);
+  }
+};
+
+TEST_F(SharedWorldTest, AnAdditiveSceneHoldsUpTouchesAndTriggersTheBaseScenesBodies) {
+  LoadBaseAndYard();
+  GameObject* ball = GameObject::Find("ball");
+  ASSERT_NE(ball, nullptr);
+  EXPECT_NEAR(ball->transform.position().y, 0.25f, 0.05f);  // resting on the pad
+  auto* world = eng::PhysicsWorld::Of(Scene("Base"));
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(eng::PhysicsWorld::Of(Scene("Yard")), world);
+  EXPECT_EQ(ball->GetComponent<Rigidbody>()->world(), world);
+  Recorder* ballRec = Rec("ball");
+  EXPECT_EQ(ballRec->Count("hit"), 1);
+  EXPECT_EQ(ballRec->lastEnter.gameObject->name, "pad");
+  EXPECT_EQ(Rec("pad")->Count("hit"), 1);
+  EXPECT_EQ(Rec("gate")->Count("enter"), 1);
+  EXPECT_EQ(Rec("gate")->Count("exit"), 1);
+  EXPECT_EQ(Rec("zone")->Count("enter"), 1);
+  EXPECT_EQ(Rec("zone")->Count("exit"), 0);
+  EXPECT_EQ(ballRec->Count("enter"), 2);                          // gate, zone
+  EXPECT_EQ(ballRec->Count("exit"), 1);                           // gate
+  EXPECT_TRUE(eng::Physics::Raycast({3, 5, 3}, {0, -1, 0}, 10));  // queries see the pad
+
+  // The yard goes: exactly its colliders leave, the ball hears the contact and the zone end,
+  // and falls.
+  eng::SceneManager::UnloadScene(Scene("Yard"));
+  Frames(1);
+  EXPECT_EQ(Scene("Yard"), nullptr);
+  EXPECT_EQ(world->colliderCount(), 1);
+  EXPECT_EQ(world->bodyCount(), 1);
+  EXPECT_EQ(ballRec->Count("unhit"), 1);
+  EXPECT_EQ(ballRec->Count("exit"), 2);
+  EXPECT_EQ(ballRec->log.back().other, "zone");
+  Seconds(0.5f);
+  EXPECT_LT(ball->transform.position().y, -0.5f);
+  EXPECT_EQ(ball->GetComponent<Rigidbody>()->world(), world);
+
+  // A single load starts a fresh world with the new scene alone in it.
+  ASSERT_TRUE(eng::SceneManager::LoadScene("Base"));
+  Frames(2);
+  GameObject* fresh = GameObject::Find("ball");
+  ASSERT_NE(fresh, nullptr);
+  auto* freshWorld = fresh->GetComponent<Rigidbody>()->world();
+  ASSERT_NE(freshWorld, nullptr);
+  EXPECT_EQ(freshWorld->bodyCount(), 1);
+  EXPECT_EQ(freshWorld->colliderCount(), 1);
+  EXPECT_EQ(eng::PhysicsWorld::Of(eng::SceneManager::Persistent()), nullptr);
+}
+
+TEST_F(SharedWorldTest, WhenTheBaseSceneGoesFirstTheAdditiveSceneKeepsTheWorld) {
+  LoadBaseAndYard();
+  auto* world = eng::PhysicsWorld::Of(Scene("Yard"));
+  ASSERT_NE(world, nullptr);
+  Recorder* padRec = Rec("pad");
+  Recorder* zoneRec = Rec("zone");
+  eng::SceneManager::UnloadScene(Scene("Base"));
+  Frames(1);
+  ASSERT_EQ(Scene("Base"), nullptr);
+  EXPECT_EQ(eng::PhysicsWorld::Of(Scene("Yard")), world);  // the same world goes on
+  EXPECT_EQ(world->bodyCount(), 0);
+  EXPECT_EQ(world->colliderCount(), 3);
+  EXPECT_EQ(padRec->Count("unhit"), 1);  // the ball left it
+  EXPECT_EQ(zoneRec->Count("exit"), 1);
+  // A ball loaded on top again lands on the yard.
+  ASSERT_TRUE(eng::SceneManager::LoadScene("Base", eng::LoadSceneMode::Additive));
+  Frames(1);
+  Seconds(1.5f);
+  GameObject* ball = GameObject::Find("ball");
+  ASSERT_NE(ball, nullptr);
+  EXPECT_EQ(ball->GetComponent<Rigidbody>()->world(), world);
+  EXPECT_NEAR(ball->transform.position().y, 0.25f, 0.05f);
+  EXPECT_EQ(padRec->Count("hit"), 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/game_object.h"
@@ -353,3 +354,49 @@ TEST_F(VehicleTest, TheCarSurvivesChangesToItsBody) {
 }
 
 }  // namespace
+
+// The same drive at different frame rates: the window (vsync at 144 Hz, a slow phone at 30)
+// and the headless runner (60) see the same car. Two seconds of full throttle from a standing
+// start, the car made before the first frame as a level makes it.
+class FrameRateTest : public VehicleTest, public ::testing::WithParamInterface<int> {};
+
+// Where the simulation has its object at the start of each fixed step (so at the end of the
+// step before), by the number of steps the engine has run.
+class StepTrace : public eng::Behaviour {
+ public:
+  std::vector<glm::vec3> at;  // index: steps run
+
+ protected:
+  void FixedUpdate() override {
+    auto n = static_cast<size_t>(eng::Engine::Current()->System<eng::PhysicsSystem>()->steps());
+    at.resize(n + 1, glm::vec3(NAN));
+    at[n] = GetComponent<eng::Rigidbody>()->position();
+  }
+};
+
+float DistanceAfterTwoSeconds(eng::Engine& engine, CarController* car, int fps) {
+  car->throttleInput = 1.0f;
+  auto* trace = car->gameObject()->AddComponent<StepTrace>();
+  const glm::vec3 start = car->gameObject()->transform.position();
+  const size_t steps = static_cast<size_t>(std::lround(2.0f / eng::Time::fixedDeltaTime()));
+  for (int frame = 0; trace->at.size() <= steps && frame < 10 * fps; ++frame)
+    engine.Step(1.0f / static_cast<float>(fps));
+  if (trace->at.size() <= steps) {
+    ADD_FAILURE() << "only " << trace->at.size() << " fixed steps at " << fps << " fps";
+    return 0.0f;
+  }
+  // The car's first fixed step comes before the engine's first physics step.
+  EXPECT_EQ(trace->at.front(), start) << fps << " fps";
+  return glm::length(trace->at[steps] - start);
+}
+
+TEST_P(FrameRateTest, TwoSecondsOfThrottleDriveTheSameDistanceAtAnyFrameRate) {
+  const float reference = DistanceAfterTwoSeconds(*engine, Car("car"), 60);  // headless
+  engine.reset();
+  SetUp();  // a new engine with the same ground
+  const float d = DistanceAfterTwoSeconds(*engine, Car("car"), GetParam());
+  EXPECT_GT(reference, 4.0f);
+  EXPECT_NEAR(d, reference, 0.01f) << GetParam() << " fps";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, FrameRateTest, ::testing::Values(30, 50, 60, 144));

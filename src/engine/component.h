@@ -3,8 +3,8 @@
 // behaviour overrides what it needs:
 //   Awake      once, when the object is first active in the hierarchy
 //   OnEnable   each time the component becomes active and enabled
-//   Start      once, before the first Update after being enabled (for a loaded scene, after
-//              every Awake and OnEnable of the scene)
+//   Start      once, before the first FixedUpdate, physics step or Update after being enabled
+//              (for a loaded scene, after every Awake and OnEnable of the scene)
 //   Update / LateUpdate once per frame, FixedUpdate once per physics step
 //   OnDisable  when it stops being active and enabled; OnDestroy when destroyed
 //   OnTrigger* / OnCollisionEnter from physics

@@ -124,6 +124,21 @@ void Engine::Step(float realDelta) {
 
   for (auto* s : systemOrder_) s->BeginFrame();
 
+  // Starts every component that became live since the last call (Starts that enable more
+  // included).
+  auto startPending = [&in] {
+    while (!in.startQueue.empty()) {
+      auto q = std::move(in.startQueue);
+      in.startQueue.clear();
+      for (auto& r : q) {
+        Component* c = r.get();
+        if (!c || c->started_ || !c->live_) continue;
+        c->started_ = true;
+        c->Start();
+      }
+    }
+  };
+
   // Fixed steps on game time, as many as the frame's game time holds: deltaTime is already
   // clamped by maximumDeltaTime, which is what keeps a long stall from spiralling.
   in.fixedAccumulator += in.deltaTime;
@@ -134,32 +149,27 @@ void Engine::Step(float realDelta) {
                                    1)
                  : 0;
   int steps = 0;
-  in.inFixedStep = true;
   while (steps < maxSteps && in.fixedAccumulator >= fdt - 1e-7) {
     in.fixedAccumulator -= fdt;
     ++steps;
+    // Every component that became live since the last step starts before the step that first
+    // moves its body: the first frame then runs the same physics at 30 fps as at 144.
+    startPending();
+    in.inFixedStep = true;
     size_t n = in.live.size();
     for (size_t i = 0; i < n; ++i) {
       Component* c = in.live[i];
       if (c && c->started_ && !c->destroyed()) c->FixedUpdate();
     }
     for (auto* s : systemOrder_) s->FixedStep(fdt);
+    in.inFixedStep = false;
   }
-  in.inFixedStep = false;
   if (steps == maxSteps && fdt > 0.0f)  // still behind: drop the whole steps, keep the fraction
     in.fixedAccumulator = std::fmod(std::max(0.0, in.fixedAccumulator), static_cast<double>(fdt));
 
-  // Start every component that became live since the last frame, before its first Update.
-  while (!in.startQueue.empty()) {
-    auto q = std::move(in.startQueue);
-    in.startQueue.clear();
-    for (auto& r : q) {
-      Component* c = r.get();
-      if (!c || c->started_ || !c->live_) continue;
-      c->started_ = true;
-      c->Start();
-    }
-  }
+  // And whatever became live during the fixed steps (or when the frame had none), before its
+  // first Update.
+  startPending();
 
   {
     size_t n = in.live.size();

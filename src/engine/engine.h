@@ -3,9 +3,10 @@
 // Creating an Engine resets every static field of the game (FreshRun), so each test or play
 // script starts a true fresh run in-process. Only one Engine exists at a time.
 //
-// Frame order (Step): input, fixed physics steps with their callbacks, Start of new components,
-// Update, due invokes, resumed routines, LateUpdate, render, end-of-frame routines, deferred
-// destroys, pending scene activation, prefs commit.
+// Frame order (Step): input, fixed physics steps (each one: Start of components new since the
+// step before, FixedUpdate, the physics step and its callbacks), Start of components new since
+// the last step, Update, due invokes, resumed routines, LateUpdate, render, end-of-frame routines,
+// deferred destroys, pending scene activation, prefs commit.
 
 #include <functional>
 #include <memory>

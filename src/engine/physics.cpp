@@ -23,25 +23,42 @@ bool Finite3(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// Every loaded scene that has a world, the persistent one first.
+PhysicsWorld* WorldFor(Component* c) {
+  GameObject* go = c->gameObject();
+  return SceneWorld(go ? go->scene() : nullptr, true);
+}
+
+}  // namespace
+
 std::vector<PhysicsWorld*> LoadedWorlds() {
   std::vector<PhysicsWorld*> out;
   for (int i = -1; i < SceneManager::sceneCount(); ++i) {
     Scene* s = i < 0 ? SceneManager::Persistent() : SceneManager::GetSceneAt(i);
     if (!s || !s->isLoaded()) continue;
-    if (auto* w = s->FindExtension<PhysicsWorld>()) out.push_back(w);
+    auto* slot = s->FindExtension<PhysicsWorldSlot>();
+    PhysicsWorld* w = slot ? slot->world.get() : nullptr;
+    if (w && std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
   }
   return out;
 }
 
-PhysicsWorld* WorldFor(Component* c) {
-  GameObject* go = c->gameObject();
-  Scene* s = go ? go->scene() : nullptr;
+PhysicsWorld* SceneWorld(Scene* s, bool create) {
   if (!s || !s->isLoaded()) return nullptr;
-  return &s->Extension<PhysicsWorld>();
+  auto* slot = s->FindExtension<PhysicsWorldSlot>();
+  if (slot && slot->world) return slot->world.get();
+  if (!create) return nullptr;
+  std::shared_ptr<PhysicsWorld> w;
+  if (s != SceneManager::Persistent()) {
+    for (int i = 0; i < SceneManager::sceneCount() && !w; ++i) {
+      Scene* o = SceneManager::GetSceneAt(i);
+      if (!o || o == s || !o->isLoaded()) continue;
+      if (auto* os = o->FindExtension<PhysicsWorldSlot>()) w = os->world;
+    }
+  }
+  if (!w) w = std::make_shared<PhysicsWorld>();
+  s->Extension<PhysicsWorldSlot>().world = w;
+  return w.get();
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- Rigidbody
 
@@ -261,13 +278,13 @@ GameObject* RaycastHit::gameObject() const {
 
 // ---------------------------------------------------------------- PhysicsWorld
 
-PhysicsWorld::PhysicsWorld(Scene& scene)
-    : scene_(scene), impl_(std::make_unique<PhysicsWorldImpl>(*this)) {}
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<PhysicsWorldImpl>(*this)) {}
 
 PhysicsWorld::~PhysicsWorld() = default;
 
 PhysicsWorld* PhysicsWorld::Of(const Scene* scene) {
-  return scene ? scene->FindExtension<PhysicsWorld>() : nullptr;
+  auto* slot = scene ? scene->FindExtension<PhysicsWorldSlot>() : nullptr;
+  return slot ? slot->world.get() : nullptr;
 }
 
 btDiscreteDynamicsWorld* PhysicsWorld::dynamicsWorld() const {
@@ -317,14 +334,29 @@ void PhysicsSystem::FixedStep(float dt) {
   bool outer = !delivering_;
   delivering_ = true;  // anything found while stepping waits for the batch
   auto worlds = LoadedWorlds();
-  // Objects moved to another scene (DontDestroyOnLoad, a new parent) change worlds.
+  // Objects moved to another scene (DontDestroyOnLoad, a new parent) change worlds when that
+  // scene is in another one.
   std::vector<Rigidbody*> movedBodies;
   std::vector<Collider*> movedColliders;
   for (PhysicsWorld* w : worlds) {
-    for (auto& b : w->impl_->bodies)
-      if (b->rb->gameObject()->scene() != &w->scene()) movedBodies.push_back(b->rb);
-    for (auto& c : w->impl_->colliders)
-      if (c->col->gameObject()->scene() != &w->scene()) movedColliders.push_back(c->col);
+    for (auto& b : w->impl_->bodies) {
+      Scene* now = b->rb->gameObject()->scene();
+      if (now == b->scene) continue;
+      if (SceneWorld(now, true) == w) {
+        b->scene = now;
+      } else {
+        movedBodies.push_back(b->rb);
+      }
+    }
+    for (auto& c : w->impl_->colliders) {
+      Scene* now = c->col->gameObject()->scene();
+      if (now == c->scene) continue;
+      if (SceneWorld(now, true) == w) {
+        c->scene = now;
+      } else {
+        movedColliders.push_back(c->col);
+      }
+    }
   }
   for (Rigidbody* rb : movedBodies) {
     rb->world_->impl_->RemoveBody(rb, true);
@@ -358,10 +390,6 @@ void PhysicsSystem::FixedStep(float dt) {
 void PhysicsSystem::Present(float alpha) {
   alpha = std::clamp(alpha, 0.0f, 1.0f);
   for (PhysicsWorld* w : LoadedWorlds()) w->impl_->Present(alpha);
-}
-
-void PhysicsSystem::SceneUnloading(Scene& scene) {
-  if (auto* w = scene.FindExtension<PhysicsWorld>()) w->impl_->unloading = true;
 }
 
 void PhysicsSystem::Deliver(std::vector<PhysicsEvent>& events) {

@@ -1,8 +1,16 @@
 #pragma once
-// Physics on Bullet. Each scene gets its own world (PhysicsWorld, made on first use); the
-// PhysicsSystem steps every loaded world at the engine's fixed step, after the components'
-// FixedUpdate, and then calls the trigger and contact operations, all on the main thread.
+// Physics on Bullet. The PhysicsSystem steps every world at the engine's fixed step, after the
+// components' FixedUpdate, and then calls the trigger and contact operations, all on the main
+// thread.
 //
+// - Worlds: the scenes loaded at a time share one world (made on first use), so a level's parts
+//   loaded additively hold up, hit and trigger the cars of the scene they were loaded onto. A
+//   single load starts a fresh world with the new scene (the old scenes are gone by then). The
+//   scene of objects living across loads keeps a world of its own. Unloading a scene takes its
+//   bodies and colliders out of the shared world, and the objects that stay hear the exits of
+//   what they were touching (the leaving scene's own objects hear nothing). The world lives as
+//   long as one scene that uses it is loaded: when the scene the others were loaded onto goes
+//   first, the rest go on in the same world, contacts and all.
 // - A Rigidbody makes its object a moving body. Every solid Collider on that object and on its
 //   children (down to the next Rigidbody) becomes part of one compound body.
 // - A Collider with no Rigidbody above it is static; it follows its transform when game code
@@ -11,7 +19,8 @@
 //   has a Rigidbody (kinematic or not). OnTriggerEnter, OnTriggerStay (each later step while
 //   they overlap) and OnTriggerExit go to both sides: to the collider's object and, when it is
 //   another object, to its rigidbody's object. An exit also comes when one side is
-//   deactivated, disabled or destroyed while inside (not when its scene unloads).
+//   deactivated, disabled or destroyed while inside, or its scene unloads (then only to the
+//   side that stays).
 // - Solid contacts need a non-kinematic body on one side. OnCollisionEnter / Exit come once per
 //   pair of bodies (a compound counts as one), to the same objects as triggers. The Collision
 //   names the other collider and the other side's object: its rigidbody's object when it has
@@ -220,18 +229,17 @@ struct RaycastHit {
   GameObject* gameObject() const;  // the collider's object
 };
 
-// The Bullet world of one scene.
-class PhysicsWorld : public SceneExtension {
+// A Bullet world, shared by the scenes loaded together.
+class PhysicsWorld {
  public:
-  explicit PhysicsWorld(Scene& scene);
-  ~PhysicsWorld() override;
+  PhysicsWorld();
+  ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-  // The world of a scene if it has one.
+  // The world a scene's bodies are in, if it has put any there.
   static PhysicsWorld* Of(const Scene* scene);
 
-  Scene& scene() const { return scene_; }
   btDiscreteDynamicsWorld* dynamicsWorld() const;
   glm::vec3 gravity() const;
   void SetGravity(const glm::vec3& g);
@@ -257,11 +265,10 @@ class PhysicsWorld : public SceneExtension {
   friend class Collider;
   friend class PhysicsSystem;
   friend struct PhysicsWorldImpl;
-  Scene& scene_;
   std::unique_ptr<PhysicsWorldImpl> impl_;
 };
 
-// Steps the worlds of all loaded scenes and delivers their callbacks.
+// Steps the worlds of the loaded scenes and delivers their callbacks.
 class PhysicsSystem : public EngineSystem {
  public:
   explicit PhysicsSystem(Engine& engine);
@@ -269,7 +276,6 @@ class PhysicsSystem : public EngineSystem {
 
   void BeginFrame() override;
   void FixedStep(float dt) override;
-  void SceneUnloading(Scene& scene) override;
 
   int steps() const { return steps_; }  // fixed steps run since the engine started
   // Calls the callbacks now, or after the current batch when one is being delivered.
@@ -285,7 +291,7 @@ class PhysicsSystem : public EngineSystem {
   std::vector<PhysicsEvent> pending_;
 };
 
-// Queries over every loaded scene's world.
+// Queries over every world of the loaded scenes.
 class Physics {
  public:
   static constexpr int AllLayers = ~0;

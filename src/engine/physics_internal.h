@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/game_object.h"
@@ -38,6 +39,7 @@ struct PhysicsBodyRec;
 
 struct PhysicsColliderRec {
   Collider* col = nullptr;
+  Scene* scene = nullptr;              // its object's scene when last looked at
   uint32_t id = 0;                     // registration order, for a stable event order
   PhysicsBodyRec* attached = nullptr;  // the body it belongs to (solid: a compound child)
   int childIndex = -1;                 // solid and attached: index in the compound
@@ -47,6 +49,11 @@ struct PhysicsColliderRec {
   bool inWorld = false;
   bool built = false;
   int wakeSteps = 0;  // static: steps left awake after a move
+  // Static: its object's entry in the world's table of static transforms (-1: none yet, or to
+  // be looked at in full once more), and whether this sync looks at its place, scale and body
+  // again (something above it changed).
+  int node = -1;
+  bool check = true;
   // What the shape was built from, compared each step to spot edits.
   Collider::Kind kind = Collider::Kind::Box;
   glm::vec4 params{0.0f};
@@ -60,6 +67,7 @@ struct PhysicsColliderRec {
 
 struct PhysicsBodyRec {
   Rigidbody* rb = nullptr;
+  Scene* scene = nullptr;  // its object's scene when last looked at
   uint32_t id = 0;
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
@@ -125,6 +133,22 @@ struct PairState {
   float depth = 0.0f;
 };
 
+// One object of the trees that hold static colliders, as the world last saw it. A static
+// collider moves only when its object or an ancestor changes its local transform or parent, so
+// each sync compares every such object once (parents before children) instead of working out
+// every collider's world pose through its ancestors.
+struct StaticNode {
+  GameObject* go = nullptr;  // compared, and read only while `alive` holds
+  std::weak_ptr<char> alive;
+  int parent = -1;                  // index of the parent's entry
+  GameObject* parentPtr = nullptr;  // the parent it had
+  glm::vec3 lp{0.0f};
+  glm::quat lr{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 ls{1.0f};
+  bool fresh = true;    // not seen yet: counts as changed
+  bool changed = true;  // at the last sync
+};
+
 struct PhysicsWorldImpl {
   explicit PhysicsWorldImpl(PhysicsWorld& w);
   ~PhysicsWorldImpl();
@@ -140,8 +164,14 @@ struct PhysicsWorldImpl {
   std::vector<std::unique_ptr<PhysicsBodyRec>> bodies;
   std::vector<std::unique_ptr<PhysicsColliderRec>> colliders;
   uint32_t nextId = 1;
-  bool unloading = false;
+  bool unloading = false;                // the world is going: no callbacks
   std::vector<PhysicsEvent> syncEvents;  // exits found while syncing, sent when it is done
+
+  // The static transform table, parents before children. Rebuilt when a parent changes or an
+  // object in it goes; colliders that become static add their objects on the way.
+  std::vector<StaticNode> nodes;
+  std::unordered_map<const GameObject*, int> nodeIndex, oldIndex;
+  bool nodesDirty = true;
 
   std::vector<PairState> triggerPairs, contactPairs;  // sorted by key
   std::vector<PairState> scanTriggers, scanContacts;  // scratch
@@ -156,6 +186,12 @@ struct PhysicsWorldImpl {
   void Sync(bool forStep);
   void Step(float dt, std::vector<PhysicsEvent>& events);
   void Present(float alpha);
+
+  // static transforms
+  void RefreshNodes();
+  void RebuildNodes();
+  int EnsureNode(GameObject* g, const std::vector<StaticNode>* old);
+  void RecheckStaticsUnder(GameObject* g);
 
   // helpers
   PhysicsBodyRec* FindAttach(Collider* c) const;
@@ -177,6 +213,20 @@ struct PhysicsWorldImpl {
   Pose BodyObjectPose(const PhysicsBodyRec* b) const;  // object pose from the Bullet body
   btTransform BodyTransformFor(const PhysicsBodyRec* b, const Pose& objectPose) const;
 };
+
+// What a scene keeps of the world its bodies are in: a share of it, so that the world lives while
+// one of the scenes loaded together does.
+struct PhysicsWorldSlot : SceneExtension {
+  explicit PhysicsWorldSlot(Scene& /*scene*/) {}
+  std::shared_ptr<PhysicsWorld> world;
+};
+
+// The world of a loaded scene; with `create`, a scene with none yet joins the world of the
+// other loaded scenes (the persistent scene gets its own), else a new one. Null for a scene
+// that is not loaded.
+PhysicsWorld* SceneWorld(Scene* scene, bool create);
+// Every world of the loaded scenes, once each, the persistent scene's first.
+std::vector<PhysicsWorld*> LoadedWorlds();
 
 // Owner id of a collider in contact pairs: its body, or itself when static.
 inline uint32_t OwnerId(const PhysicsColliderRec* c) {

@@ -177,10 +177,10 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& w) : self(w) {
 
 PhysicsWorldImpl::~PhysicsWorldImpl() {
   unloading = true;
-  // Only components that left this scene are still here (the rest went as their scene
-  // unloaded): an object handed to another scene in the frame its own scene unloaded. Let them
-  // go quietly (kits hear it, so nothing keeps a hold on this world) and take them to the world
-  // of the scene they are in now.
+  // Only components that left the scenes of this world are still here (the rest went as their
+  // scenes unloaded): an object handed to another scene in the frame the last of them unloaded.
+  // Let them go quietly (kits hear it, so nothing keeps a hold on this world) and take them to
+  // the world of the scene they are in now.
   std::vector<Rigidbody*> rbs;
   std::vector<Collider*> cols;
   for (auto& b : bodies) rbs.push_back(b->rb);
@@ -188,9 +188,9 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
   for (Rigidbody* rb : rbs) RemoveBody(rb, false);
   for (Collider* c : cols) RemoveCollider(c, false);
   auto rehome = [this](Component* c) -> PhysicsWorld* {
-    Scene* s = c->gameObject()->scene();
-    if (!c->isActiveAndEnabled() || !s || s == &self.scene() || !s->isLoaded()) return nullptr;
-    return &s->Extension<PhysicsWorld>();
+    if (!c->isActiveAndEnabled()) return nullptr;
+    PhysicsWorld* w = SceneWorld(c->gameObject()->scene(), true);
+    return w == &self ? nullptr : w;
   };
   for (Rigidbody* rb : rbs)
     if (PhysicsWorld* w = rehome(rb)) w->impl_->AddBody(rb);
@@ -226,18 +226,30 @@ void PhysicsWorldImpl::AddBody(Rigidbody* rb) {
   if (rb->rec_) return;
   auto rec = std::make_unique<PhysicsBodyRec>();
   rec->rb = rb;
+  rec->scene = rb->gameObject()->scene();
   rec->id = nextId++;
   rec->last = WorldPose(rb->gameObject());
   rec->prev = rec->curr = rec->last;
   rb->rec_ = rec.get();
   rb->world_ = &self;
   bodies.push_back(std::move(rec));
+  RecheckStaticsUnder(rb->gameObject());
+}
+
+void PhysicsWorldImpl::RecheckStaticsUnder(GameObject* g) {
+  // Static colliders at or below a new body may now belong to it.
+  for (auto& comp : g->components()) {
+    auto* col = dynamic_cast<Collider*>(comp.get());
+    if (col && col->rec_ && col->world_ == &self && !col->rec_->attached) col->rec_->node = -1;
+  }
+  for (GameObject* ch : g->children()) RecheckStaticsUnder(ch);
 }
 
 void PhysicsWorldImpl::AddCollider(Collider* c) {
   if (c->rec_) return;
   auto rec = std::make_unique<PhysicsColliderRec>();
   rec->col = c;
+  rec->scene = c->gameObject()->scene();
   rec->id = nextId++;
   c->rec_ = rec.get();
   c->world_ = &self;
@@ -254,6 +266,7 @@ void PhysicsWorldImpl::RemoveBody(Rigidbody* rb, bool events) {
     if (c->trigger) RemoveOwnObject(c.get());
     c->attached = nullptr;
     c->childIndex = -1;
+    c->node = -1;  // looks for a body further up at the next sync
   }
   if (b->notified) {
     b->notified = false;
@@ -293,6 +306,8 @@ void PhysicsWorldImpl::RemoveCollider(Collider* col, bool events) {
   col->rec_ = nullptr;
   col->world_ = nullptr;
   std::erase_if(colliders, [c](auto& p) { return p.get() == c; });
+  // Its entries stay (checked, harmless) until there are many such.
+  if (nodes.size() > 2 * colliders.size() + 64) nodesDirty = true;
   if (events) SendNowOrLater(ev);
 }
 
@@ -310,6 +325,9 @@ void PhysicsWorldImpl::AddPairEvents(const PairState& p, bool trigger, PhysicsEv
   for (int s = 0; s < 2; ++s) {
     const PhysicsColliderRec* me = side[s];
     const PhysicsColliderRec* other = side[1 - s];
+    // The objects of a scene that is unloading hear nothing more; the other side still does.
+    const Scene* home = me->col->gameObject()->scene();
+    if (!home || !home->isLoaded()) continue;
     PhysicsEvent e;
     e.type = t;
     e.recv[0] = me->col->gameObject();
@@ -607,14 +625,102 @@ void PhysicsWorldImpl::PushRidingTriggers(PhysicsBodyRec* b) {
   }
 }
 
+// ---------------------------------------------------------------- static transforms
+
+int PhysicsWorldImpl::EnsureNode(GameObject* g, const std::vector<StaticNode>* old) {
+  if (auto it = nodeIndex.find(g); it != nodeIndex.end()) {
+    if (!nodes[it->second].alive.expired()) return it->second;
+    nodesDirty = true;  // an object gone and another at its address: start the table again
+    return -1;
+  }
+  int parent = -1;
+  if (GameObject* p = g->parent()) {
+    parent = EnsureNode(p, old);
+    if (parent < 0) return -1;
+  }
+  StaticNode n;
+  n.go = g;
+  n.alive = g->AliveToken();
+  n.parent = parent;
+  const StaticNode* before = nullptr;
+  if (old) {
+    // From the table being replaced: what the last sync saw, so changes since still show.
+    auto it = oldIndex.find(g);
+    if (it != oldIndex.end() && !(*old)[it->second].alive.expired()) before = &(*old)[it->second];
+  }
+  if (before) {
+    n.parentPtr = before->parentPtr;
+    n.lp = before->lp;
+    n.lr = before->lr;
+    n.ls = before->ls;
+    n.fresh = before->fresh;
+  } else if (old) {
+    n.fresh = true;
+  } else {
+    // Added during a sync that placed its collider from the hierarchy as it is now.
+    n.parentPtr = g->parent();
+    n.lp = g->transform.localPosition;
+    n.lr = g->transform.localRotation;
+    n.ls = g->transform.localScale;
+    n.fresh = false;
+  }
+  n.changed = n.fresh;
+  nodes.push_back(std::move(n));
+  int index = static_cast<int>(nodes.size()) - 1;
+  nodeIndex[g] = index;
+  return index;
+}
+
+void PhysicsWorldImpl::RebuildNodes() {
+  std::vector<StaticNode> old;
+  old.swap(nodes);
+  oldIndex.swap(nodeIndex);
+  nodeIndex.clear();
+  nodesDirty = false;
+  for (auto& cp : colliders) {
+    PhysicsColliderRec* c = cp.get();
+    c->node = c->attached ? -1 : EnsureNode(c->col->gameObject(), &old);
+  }
+  oldIndex.clear();
+}
+
+void PhysicsWorldImpl::RefreshNodes() {
+  if (nodesDirty) RebuildNodes();
+  for (StaticNode& n : nodes) {
+    if (n.alive.expired()) {
+      n.changed = true;
+      nodesDirty = true;
+      continue;
+    }
+    const GameObject* g = n.go;
+    const Transform& t = g->transform;
+    bool reparented = g->parent() != n.parentPtr;
+    bool changed = n.fresh || reparented || (n.parent >= 0 && nodes[n.parent].changed) ||
+                   t.localPosition != n.lp || t.localRotation != n.lr || t.localScale != n.ls;
+    if (reparented) nodesDirty = true;  // the table's order no longer holds: rebuilt next time
+    if (changed) {
+      n.parentPtr = g->parent();
+      n.lp = t.localPosition;
+      n.lr = t.localRotation;
+      n.ls = t.localScale;
+      n.fresh = false;
+    }
+    n.changed = changed;
+  }
+}
+
 void PhysicsWorldImpl::Sync(bool forStep) {
+  RefreshNodes();
   // 1. Which body each collider belongs to, and whether its shape or place changed.
   for (auto& cp : colliders) {
     PhysicsColliderRec* c = cp.get();
     Collider* col = c->col;
+    // A static collider whose object and ancestors kept their transforms and parents (and under
+    // which no body came) is where it was and still static: only its own fields may change.
+    c->check = c->attached || c->node < 0 || nodes[c->node].changed;
     // A collider on its body's own object stays with it (one body per object): no search.
     bool onBody = c->attached && c->attached->rb->gameObject() == col->gameObject();
-    PhysicsBodyRec* want = onBody ? c->attached : FindAttach(col);
+    PhysicsBodyRec* want = !c->check ? nullptr : onBody ? c->attached : FindAttach(col);
     bool trig = col->isTrigger;
     if (want != c->attached || trig != c->trigger) {
       if (c->attached && !c->trigger) c->attached->dirty = true;
@@ -641,8 +747,10 @@ void PhysicsWorldImpl::Sync(bool forStep) {
         c->rel = rel;
         if (changed && c->inWorld && SignatureDiffers(c, col, scale)) RemoveOwnObject(c);
       }
-    } else if (c->inWorld && SignatureDiffers(c, col, AbsScale(col->gameObject()))) {
-      RemoveOwnObject(c);
+    } else {
+      if (c->inWorld && SignatureDiffers(c, col, c->check ? AbsScale(col->gameObject()) : c->scale))
+        RemoveOwnObject(c);
+      if (c->node < 0 && !nodesDirty) c->node = EnsureNode(col->gameObject(), nullptr);
     }
   }
   // 2. Bodies: rebuilds, settings, poses moved by game code.
@@ -670,14 +778,25 @@ void PhysicsWorldImpl::Sync(bool forStep) {
       continue;
     }
     if (c->attached) continue;  // placed with its body below
+    if (!c->check) {
+      if (forStep && c->wakeSteps > 0 && --c->wakeSteps == 0)
+        c->obj->forceActivationState(ISLAND_SLEEPING);
+      continue;
+    }
     Pose now = ShapeWorldPose(c->col);
     if (!(now == c->pose)) {
       c->pose = now;
       c->obj->setWorldTransform(ToBtTransform(now));
       world->updateSingleAabb(c->obj.get());
-      // Awake for a couple of steps, so that bodies asleep by it see it come or go.
+      // Awake for a couple of steps, so that bodies asleep by it see it come or go; bodies asleep
+      // on it wake now (once it has gone from under them nothing else would).
       c->obj->forceActivationState(ACTIVE_TAG);
       c->wakeSteps = 2;
+      for (const PairState& p : contactPairs) {
+        const PhysicsColliderRec* other = p.a == c ? p.b : p.b == c ? p.a : nullptr;
+        if (other && other->attached && other->attached->inWorld)
+          other->attached->body->activate(true);
+      }
     } else if (forStep && c->wakeSteps > 0 && --c->wakeSteps == 0) {
       c->obj->forceActivationState(ISLAND_SLEEPING);
     }
