@@ -60,6 +60,7 @@ puzzle/game/timer.cpp|#include "scenes/scene_list.h"|puzzle/game/timer.cpp:2: in
 scenes/demo_scene.cpp|#include "app/play/play_api.h"|scenes/demo_scene.cpp:2: includes app/play/play_api.h (app is above scenes)
 app/main.cpp|#include "tools/puzzle/main.cpp"|app/main.cpp:2: includes tools/puzzle/main.cpp (tools is above app)
 puzzle/model/board.cpp|#include "engine/log.h"|puzzle/model/board.cpp:2: includes engine/log.h (puzzle/model includes only itself and util)
+driving/model/rules.cpp|#include "engine/log.h"|driving/model/rules.cpp:2: includes engine/log.h (driving/model includes only itself and util)
 util/json_read.cpp|#include "puzzle/model/board.h"|util/json_read.cpp:2: includes puzzle/model/board.h (util includes only util)
 engine/ui.cpp|#include "../app/game_app.h"|engine/ui.cpp:2: includes ../app/game_app.h (write includes from src/)
 scenes/demo_scene.cpp|#include <SDL.h>|scenes/demo_scene.cpp:2:#include <SDL.h>
@@ -67,6 +68,7 @@ newfolder/thing.cpp|#include "engine/log.h"|newfolder/thing.cpp:1: is in no laye
 scenes/demo_scene.cpp|#include "puzzle/game/timer.h"|
 puzzle/game/timer.cpp|#include "puzzle/model/board.h"|
 puzzle/model/board.cpp|#include "util/json_read.h"|
+driving/model/rules.cpp|#include "util/json_read.h"|
 app/main.cpp|#include "scenes/scene_list.h"|
 engine/ui.cpp|#include "ui_internal.h"|
 app/desktop/desktop.cpp|#include <SDL.h>|
