@@ -82,7 +82,11 @@ struct Engine::Internals {
 // The lifecycle rules, used by GameObject, Component, SceneManager and Engine.
 class Lifecycle {
  public:
-  static Engine::Internals* In();
+  // Inline: the clock's getters (Time::deltaTime ...) go through it from every behaviour.
+  static Engine::Internals* In() {
+    Engine* e = Engine::Current();
+    return e ? &e->internals() : nullptr;
+  }
   static void Activate(GameObject* go);
   // `teardown`: the object is going (destroy, unload), so nothing may switch it back on midway.
   static void Deactivate(GameObject* go, bool teardown = false);

@@ -20,11 +20,6 @@ std::map<int, SceneEntry>& Registry() {
 }
 }  // namespace
 
-Engine::Internals* Lifecycle::In() {
-  Engine* e = Engine::Current();
-  return e ? &e->internals() : nullptr;
-}
-
 // ---------------------------------------------------------------- lifecycle rules
 
 void Lifecycle::AwakeComponent(Component* c) {
