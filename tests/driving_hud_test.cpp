@@ -25,11 +25,16 @@ TEST(DrivingHudButtons, NamesToActions) {
     bool banners;
     bool hideNotRewarded;
   } panels[] = {
-      {"GetCoins", 14, false, false},  {"profile_yesBtn", 14, false, false},
-      {"RwdNotAvailableGC", 14, false, true}, {"NosLock", 16, false, false},
-      {"NosUnlockNo", 0, false, false}, {"CamLock", 17, false, false},
-      {"CamUnlockNo", 0, false, false}, {"RateUsNo", 2, true, false},
-      {"Later", 2, false, false},      {"MsgDialogueNo_btn", 2, true, false},
+      {"GetCoins", 14, false, false},
+      {"profile_yesBtn", 14, false, false},
+      {"RwdNotAvailableGC", 14, false, true},
+      {"NosLock", 16, false, false},
+      {"NosUnlockNo", 0, false, false},
+      {"CamLock", 17, false, false},
+      {"CamUnlockNo", 0, false, false},
+      {"RateUsNo", 2, true, false},
+      {"Later", 2, false, false},
+      {"MsgDialogueNo_btn", 2, true, false},
   };
   for (const auto& p : panels) {
     driving::ButtonRule r = driving::btnEventRule(p.name);

@@ -128,7 +128,7 @@ TEST(DrivingCompletion, LastLevelPanelOnlyWhenPlayedNormallyOutsideProPlaza) {
     DrivingMode mode;
     int panel;
   } cases[] = {
-      {10, 9, false, DrivingMode::Classic, 5}, {10, 9, true, DrivingMode::Classic, 2},
+      {10, 9, false, DrivingMode::Classic, 5},  {10, 9, true, DrivingMode::Classic, 2},
       {10, 9, false, DrivingMode::ProPlaza, 2}, {10, 8, false, DrivingMode::Classic, 2},
       {50, 49, false, DrivingMode::Tricky, 5},
   };

@@ -174,7 +174,8 @@ TEST(DrivingTaskCheck, BayShowsAtStartWithoutPendingCheckPoints) {
   EXPECT_TRUE(driving::BayShownAtTaskStart(true, 0, 0));
   EXPECT_TRUE(driving::BayShownAtTaskStart(true, 3, 3));
   EXPECT_FALSE(driving::BayShownAtTaskStart(true, 3, 0));
-  EXPECT_FALSE(driving::BayShownAtTaskStart(false, 0, 0));  // shown already, by the no-check-point rule
+  EXPECT_FALSE(
+      driving::BayShownAtTaskStart(false, 0, 0));  // shown already, by the no-check-point rule
 }
 
 TEST(DrivingVehicleVariant, TableWithTheModeAndRestartRules) {
@@ -218,10 +219,9 @@ TEST(DrivingTaskComplete, EmptyObjectivesGiveTheNumberedLine) {
     shown = driving::TaskCompleteText(shown, task, "");
     seen.push_back(shown);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{
-                      "You have completed task 1\n Move to the next task!",
-                      "You have completed task 2\n Move to the next task!",
-                      "You have completed task 3\n Move to the next task!"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"You have completed task 1\n Move to the next task!",
+                                            "You have completed task 2\n Move to the next task!",
+                                            "You have completed task 3\n Move to the next task!"}));
   // A panel with text shows the new task's objective; an empty panel the numbered line first.
   EXPECT_EQ(driving::TaskCompleteText(seen[0], 2, "Park by the gate"), "Park by the gate");
   EXPECT_EQ(driving::TaskCompleteText("", 1, "Park by the gate"),

@@ -66,7 +66,9 @@ ButtonRule btnEventRule(std::string_view name) {
   return {name, HudAction::SoundOnly};
 }
 
-std::span<const ButtonRule> ButtonRules() { return kButtons; }
+std::span<const ButtonRule> ButtonRules() {
+  return kButtons;
+}
 
 HudInterstitial HudInterstitialFor(HudPlacement placement, const HudAdRemote& remote,
                                    DrivingMode mode, bool adReady) {
@@ -158,7 +160,9 @@ RestartPlan RestartPlanFor(int currentLevel, bool fromLevelEnd) {
   return {fromLevelEnd ? 6.0f : 4.0f, currentLevel == kTruckRestartLevel};
 }
 
-SkipPlan SkipLevelPlan(bool bossMode) { return {6.0f, !bossMode}; }
+SkipPlan SkipLevelPlan(bool bossMode) {
+  return {6.0f, !bossMode};
+}
 
 ObjectivePanelPlan ObjectivePanelFor(float ObjPanel_Close) {
   ObjectivePanelPlan p;

@@ -18,23 +18,23 @@
 namespace driving {
 
 enum class HudAction {
-  SoundOnly,            // any name the table does not know
-  ObjectiveOk,          // close the objective panel and start the level
-  TaskNext,             // close the task-complete panel, vehicle audio on
-  Pause,                // "_Pause_btn_click", PauseRestart, pause interstitial, PauseData()
-  Resume,               // clock and vehicle audio back, time scale 1, panel 0
-  Restart,              // restart interstitial, RestartData()
-  Home,                 // home interstitial, HomeBtnData()
-  Next,                 // next interstitial, NextBtnData()
-  NextMode,             // NextModePlan
-  SkipLevel,            // rewarded video, SkipLevel() as its reward
-  RewardedPanelClose,   // GameManager.timeUp()
-  ShowRewardedVideo,    // GameManager.showRewardedVideo(): extra time
-  UnlockGadgetsOff,     // panel 0, god mode off, "GM_Panel_Close"
-  RewardedYes,          // rewarded video for the coin reward
-  OpenPanel,            // only opens `panel` (with the extras of the rule)
-  RateUs,               // this app's store page, "rateus" = 1
-  MoreApps,             // the maker's store page
+  SoundOnly,           // any name the table does not know
+  ObjectiveOk,         // close the objective panel and start the level
+  TaskNext,            // close the task-complete panel, vehicle audio on
+  Pause,               // "_Pause_btn_click", PauseRestart, pause interstitial, PauseData()
+  Resume,              // clock and vehicle audio back, time scale 1, panel 0
+  Restart,             // restart interstitial, RestartData()
+  Home,                // home interstitial, HomeBtnData()
+  Next,                // next interstitial, NextBtnData()
+  NextMode,            // NextModePlan
+  SkipLevel,           // rewarded video, SkipLevel() as its reward
+  RewardedPanelClose,  // GameManager.timeUp()
+  ShowRewardedVideo,   // GameManager.showRewardedVideo(): extra time
+  UnlockGadgetsOff,    // panel 0, god mode off, "GM_Panel_Close"
+  RewardedYes,         // rewarded video for the coin reward
+  OpenPanel,           // only opens `panel` (with the extras of the rule)
+  RateUs,              // this app's store page, "rateus" = 1
+  MoreApps,            // the maker's store page
 };
 
 struct ButtonRule {
@@ -53,13 +53,13 @@ std::span<const ButtonRule> ButtonRules();
 // The buttons that may show an interstitial before their data operation.
 enum class HudPlacement {
   Pause,
-  Restart,          // "Restart", not in a boss level
+  Restart,  // "Restart", not in a boss level
   Home,
   LevelEndHome,     // LevelEndHomeButton()
   LevelEndRestart,  // LevelEndRestartButton(), not in a boss level
   Next,
-  ReturnToVS,       // the test drive's return
-  BossRestart,      // either restart button in a boss level
+  ReturnToVS,   // the test drive's return
+  BossRestart,  // either restart button in a boss level
 };
 
 struct HudAdRemote {
@@ -104,7 +104,7 @@ struct NextPlan {
   float delay = 0;
   bool clearLvlPlyBRwd = false;
   bool raiseLevelNumber = false;
-  bool storeBossModeOff = false;      // "bossMode" = 0
+  bool storeBossModeOff = false;  // "bossMode" = 0
   bool clearBossLevelComplete = false;
   EventKind event = EventKind::None;  // with "_Next_btn_click"
 };

@@ -26,8 +26,8 @@ struct LevelChoice {
   int tempLevel = 0;              // the record played
   std::optional<bool> hasArrow;   // the vehicle camera's arrow flag, when the mode sets it
   // Record overrides for this play of the scene.
-  std::optional<int> currentTask;               // first task played
-  std::optional<int> totalTask;                 // the played record's task count
+  std::optional<int> currentTask;                // first task played
+  std::optional<int> totalTask;                  // the played record's task count
   std::optional<bool> checkStaringTaskComplete;  // false: the first check shows no panel
   std::string error;
 };

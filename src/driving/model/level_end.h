@@ -64,9 +64,9 @@ enum class FailKind {
   NoTimeReward,  // the player declined extra time
 };
 struct FailOutcome {
-  int panel = 3;             // the fail panel, after ShowRectBanners()
-  bool AgainHitNo = false;   // later contacts do not fail the level again
-  bool FailRestart = false;  // a restart from here hands the reward car back
+  int panel = 3;                                // the fail panel, after ShowRectBanners()
+  bool AgainHitNo = false;                      // later contacts do not fail the level again
+  bool FailRestart = false;                     // a restart from here hands the reward car back
   std::vector<std::string_view> eventSuffixes;  // level events, in order
 };
 FailOutcome FailOutcomeFor(FailKind kind);

@@ -26,10 +26,10 @@ DrivingMode FirstMode(const ModeFlags& flags);
 
 // One row of the analytics table, by the mode's analytics index (ModeCount).
 struct ModeNames {
-  std::string_view openEvent;   // sent when the gameplay scene opens ("PPM_Open")
-  std::string_view closeEvent;  // sent when it closes ("PPM_Close")
-  std::string_view modeName;    // level event prefix ("proPlaza_L")
-  std::string_view modeNameFGM;  // god-mode event prefix ("PPM_GM_L")
+  std::string_view openEvent;     // sent when the gameplay scene opens ("PPM_Open")
+  std::string_view closeEvent;    // sent when it closes ("PPM_Close")
+  std::string_view modeName;      // level event prefix ("proPlaza_L")
+  std::string_view modeNameFGM;   // god-mode event prefix ("PPM_GM_L")
   std::string_view JustmodeName;  // short name ("PPM")
 };
 

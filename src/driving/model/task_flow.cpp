@@ -109,7 +109,9 @@ std::optional<CraneTruckCam> CraneTruckCamAtTask(bool isCraneLevel, int currentL
   return kCraneFarCam;
 }
 
-bool CraneTargetReached(float distance) { return distance <= kCraneReachDistance; }
+bool CraneTargetReached(float distance) {
+  return distance <= kCraneReachDistance;
+}
 
 float CraneSpeedFromSlider(float sliderValue) {
   return std::isfinite(sliderValue) ? -sliderValue : 0.0f;

@@ -74,8 +74,8 @@ struct VehicleVariant {
 VehicleVariant VehicleVariantFor(int vehicleType, const TaskContext& context);
 
 struct CranePreparation {
-  bool showSliderTutorial = false;  // the slider has never been used
-  bool attachVehicle = false;       // parent the vehicle and the reference bay to the segment
+  bool showSliderTutorial = false;     // the slider has never been used
+  bool attachVehicle = false;          // parent the vehicle and the reference bay to the segment
   bool attachedVehicleActive = false;  // shown and kinematic (the task's isActive)
   bool hideParkingRef = false;         // not attached: the reference bay is hidden
 };
@@ -97,8 +97,8 @@ enum class TaskCheckKind {
 
 struct TaskCheck {
   TaskCheckKind kind = TaskCheckKind::CompleteLevel;
-  bool showTaskComplete = false;         // run TaskComplete() first
-  bool checkStaringTaskComplete = true;  // the value to keep
+  bool showTaskComplete = false;          // run TaskComplete() first
+  bool checkStaringTaskComplete = true;   // the value to keep
   std::optional<CranePreparation> crane;  // runs first
   std::optional<DrivePreparation> drive;
   bool showParkingObject = false;  // without check points the bay is shown at once
