@@ -77,8 +77,9 @@ struct HudInterstitial {
   float waitBefore = 0;  // game seconds before the ad test (the boss restart waits 0.5 s)
   bool show = false;
   float delay = 0;  // with the ad: the follow-up waits this long; without it, it runs at once
-  std::string_view followUp;  // the operation called by name
-  std::string_view atOnce;    // an operation that runs at once either way ("PauseData")
+  // The operation called by name (for the boss restart: the rest of its routine).
+  std::string_view followUp;
+  std::string_view atOnce;  // an operation that runs at once either way ("PauseData")
 };
 
 // The rule of a placement. Next and the test drive's return test only their own switch (they
