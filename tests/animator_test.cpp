@@ -113,8 +113,8 @@ TEST_F(AnimatorTest, ATriggerRunsItsClipOnceAndHoldsTheLastPose) {
   auto* walker = GameObject::Create("Pedestrian");
   walker->transform.localPosition = {5, 0, 5};
   auto* anim = walker->AddComponent<Animator>();
-  Animator::Clip dead = Animator::Between("Dead", {0.0f, {5, 0, 5}, {0, 0, 0}},
-                                          {0.0f, {5, 0, 5}, {-90, 0, 0}}, 1.0f);
+  Animator::Clip dead =
+      Animator::Between("Dead", {0.0f, {5, 0, 5}, {0, 0, 0}}, {0.0f, {5, 0, 5}, {-90, 0, 0}}, 1.0f);
   dead.trigger = "dead";
   anim->AddClip(dead);
   Frames(1);

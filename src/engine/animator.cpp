@@ -10,8 +10,7 @@
 
 namespace eng {
 
-Animator::Clip Animator::Between(std::string name, const Key& from, const Key& to,
-                                 float seconds) {
+Animator::Clip Animator::Between(std::string name, const Key& from, const Key& to, float seconds) {
   Clip c;
   c.name = std::move(name);
   Key a = from, b = to;
@@ -25,8 +24,8 @@ Animator::Clip* Animator::AddClip(Clip clip) {
   std::stable_sort(clip.keys.begin(), clip.keys.end(),
                    [](const Key& a, const Key& b) { return a.time < b.time; });
   if (!std::isfinite(clip.speed)) clip.speed = 0.0f;
-  clip.playhead = std::clamp(std::isfinite(clip.playhead) ? clip.playhead : 0.0f, 0.0f,
-                             clip.length());
+  clip.playhead =
+      std::clamp(std::isfinite(clip.playhead) ? clip.playhead : 0.0f, 0.0f, clip.length());
   clips_.push_back(std::move(clip));
   return &clips_.back();
 }
