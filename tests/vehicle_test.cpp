@@ -573,3 +573,28 @@ TEST_F(VehicleTest, TheHornSoundsTheCarsOwnSourceWhenItHasOne) {
   EXPECT_EQ(eng::Audio::PlayCount("CarHorn"), before + 1);
   EXPECT_TRUE(src->isPlaying());
 }
+
+TEST_F(VehicleTest, TheEngineSoundRisesInPitchWithSpeedAndIsSilentWithTheEngineOff) {
+  CarController* car = Car("car");
+  car->maxSpeed = 60.0f;
+  auto* src = car->gameObject()->AddComponent<eng::AudioSource>();
+  car->engineSound = src;
+  Seconds(0.3f);
+  EXPECT_NEAR(car->enginePitch(), car->minEnginePitch, 0.02f);  // at rest
+  EXPECT_NEAR(src->pitch, car->minEnginePitch, 0.02f);
+  car->throttleInput = 1.0f;
+  float last = car->enginePitch();
+  for (int i = 0; i < 4; ++i) {
+    Seconds(0.5f);
+    EXPECT_GT(car->enginePitch(), last + 0.01f) << i;
+    last = car->enginePitch();
+    EXPECT_FLOAT_EQ(src->pitch, last);  // the source follows each frame
+  }
+  car->config.motorForce = 40000.0f;
+  Seconds(4.0f);  // held at the maximum: the top of the range
+  EXPECT_NEAR(car->enginePitch(), car->maxEnginePitch, 0.05f);
+  EXPECT_FLOAT_EQ(car->engineVolume(), car->maxEngineSoundVolume);
+  car->StopEngine();
+  Seconds(0.1f);
+  EXPECT_EQ(car->engineVolume(), 0.0f);
+}
