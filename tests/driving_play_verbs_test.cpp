@@ -121,13 +121,13 @@ class DrivingVerbs : public ::testing::Test {
 
 TEST_F(DrivingVerbs, PlaceThenDriveMovesTheCarAlongItsHeadingAndLetsGoAfter) {
   // Facing +X from (10, -5): two seconds of full throttle take it some metres along +X.
-  int rc = Run(
-      "place 10 -5 90\n"
-      "wait 0.5\n"
-      "expect near Car 10 -5 0.1\n"
-      "drive 1 0 2\n"
-      "expect near Car 15.5 -5 2\n"
-      "expect near Car 10 -5 1\n");
+  int rc =
+      Run("place 10 -5 90\n"
+          "wait 0.5\n"
+          "expect near Car 10 -5 0.1\n"
+          "drive 1 0 2\n"
+          "expect near Car 15.5 -5 2\n"
+          "expect near Car 10 -5 1\n");
   EXPECT_NE(rc, 0);
   auto lines = Lines();
   ASSERT_EQ(lines.size(), 2u) << out;
@@ -143,13 +143,13 @@ TEST_F(DrivingVerbs, DriveWinsOverTheControlsWhileItHoldsAndTheyTakeOverAfter) {
   // full throttle on full left lock curves it off towards -X. Once the hold ends the controls'
   // centred steering straightens it, and it coasts out of the circle (4 to 5 m across) that a
   // lock still held would keep it on.
-  int rc = Run(
-      "place 0 0 0\n"
-      "wait 0.5\n"
-      "drive 1 -1 2\n"
-      "expect near Car -3.6 3.7 1\n"
-      "wait 4\n"
-      "expect near Car 0 0 12\n");
+  int rc =
+      Run("place 0 0 0\n"
+          "wait 0.5\n"
+          "drive 1 -1 2\n"
+          "expect near Car -3.6 3.7 1\n"
+          "wait 4\n"
+          "expect near Car 0 0 12\n");
   EXPECT_NE(rc, 0);
   auto lines = Lines();
   ASSERT_EQ(lines.size(), 2u) << out;
@@ -161,12 +161,12 @@ TEST_F(DrivingVerbs, DriveWinsOverTheControlsWhileItHoldsAndTheyTakeOverAfter) {
 
 TEST_F(DrivingVerbs, HoldKeepsThePedalDownForItsSecondsThenLiftsIt) {
   // Full throttle for 1.5 s through the pedal, then the controls let go: one press, one lift.
-  int rc = Run(
-      "place 0 0 0\n"
-      "wait 0.5\n"
-      "hold Gas 1.5\n"
-      "expect pedal 1 1 1.5\n"
-      "expect near Car 0 0 0.5\n");  // it drove off along +Z
+  int rc =
+      Run("place 0 0 0\n"
+          "wait 0.5\n"
+          "hold Gas 1.5\n"
+          "expect pedal 1 1 1.5\n"
+          "expect near Car 0 0 0.5\n");  // it drove off along +Z
   EXPECT_NE(rc, 0);
   auto lines = Lines();
   ASSERT_EQ(lines.size(), 2u) << out;
@@ -178,13 +178,13 @@ TEST_F(DrivingVerbs, HoldKeepsThePedalDownForItsSecondsThenLiftsIt) {
 }
 
 TEST_F(DrivingVerbs, InteractableExpectationsFindExactlyOneShownWidget) {
-  int rc = Run(
-      "expect interactable Go\n"
-      "expect not-interactable Locked\n"
-      "expect interactable Locked\n"
-      "expect not-interactable Go\n"
-      "expect interactable Twin\n"
-      "expect interactable Nothing\n");
+  int rc =
+      Run("expect interactable Go\n"
+          "expect not-interactable Locked\n"
+          "expect interactable Locked\n"
+          "expect not-interactable Go\n"
+          "expect interactable Twin\n"
+          "expect interactable Nothing\n");
   EXPECT_NE(rc, 0);
   auto lines = Lines();
   ASSERT_EQ(lines.size(), 5u) << out;

@@ -502,6 +502,12 @@ TEST_F(VehicleTest, ACarRidingAKinematicPartFollowsItAndDrivesOffFromRest) {
     glm::vec3 want = segment->transform.position();
     EXPECT_LT(glm::length(car->gameObject()->transform.position() - want), 0.02f) << i;
     EXPECT_LT(glm::length(car->rigidbody()->position() - want), 0.05f) << i;
+    // The wheels ride along with it, under the body.
+    for (const char* w : CarController::kWheelNames) {
+      glm::vec3 at = car->gameObject()->FindDeep(w)->transform.position();
+      EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << w;
+      EXPECT_LT(glm::length(at - want), 3.0f) << w;
+    }
   }
   EXPECT_NEAR(segment->transform.position().x, 8.0f, 0.05f);
 

@@ -55,7 +55,8 @@ std::string DriveVerb(play::Context& ctx, const play::Line& l) {
     return play::Usage(l) + " (THROTTLE and STEER -1..1, SECONDS 0..3600)";
   platform::CarController* car = nullptr;
   if (auto err = CurrentCar(ctx, &car); !err.empty()) return err;
-  if (!car->engineRunning) return fmt::format("the current car '{}' has its engine off", car->name());
+  if (!car->engineRunning)
+    return fmt::format("the current car '{}' has its engine off", car->name());
   eng::Ref<platform::CarController> held(car);
   car->HoldInput({throttle, 0.0f, 0.0f, steer});
   std::string err = ctx.advance(seconds, false);
@@ -155,7 +156,8 @@ std::string ExpectNear(play::Context& ctx, const play::Line& l) {
   std::vector<eng::GameObject*> found;
   for (eng::GameObject* g : play::FindObjects(l.args[0]))
     if (g->activeInHierarchy()) found.push_back(g);
-  if (found.empty()) return fmt::format("expected {}, found no active object '{}'", want, l.args[0]);
+  if (found.empty())
+    return fmt::format("expected {}, found no active object '{}'", want, l.args[0]);
   if (found.size() > 1)
     return fmt::format("expected {}, found {} active objects named '{}'", want, found.size(),
                        l.args[0]);
@@ -175,8 +177,7 @@ void AddPlayVerbs(play::VerbTable& t) {
   t.Add("hold", &HoldVerb, "NAME SECONDS");
   t.Add(
       "expect interactable",
-      [](play::Context& c, const play::Line& l) { return ExpectInteractable(c, l, true); },
-      "NAME");
+      [](play::Context& c, const play::Line& l) { return ExpectInteractable(c, l, true); }, "NAME");
   t.Add(
       "expect not-interactable",
       [](play::Context& c, const play::Line& l) { return ExpectInteractable(c, l, false); },
