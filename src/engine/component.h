@@ -9,7 +9,7 @@
 //   OnDisable  when it stops being active and enabled; OnDestroy when destroyed
 //   OnTrigger* / OnCollisionEnter from physics
 // Components also carry invokes (call an operation by name after a delay, or repeating; game
-// time) and routines (see routine.h).
+// time, or real time with InvokeRealtime) and routines (see routine.h).
 
 #include <functional>
 #include <string>
