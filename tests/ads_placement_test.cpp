@@ -5,6 +5,7 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/time.h"
 #include "platform/ad_network.h"
 #include "services/ads_manager_wrapper.h"
 #include "services/services_bring_up.h"
@@ -73,6 +74,29 @@ INSTANTIATE_TEST_SUITE_P(Switches, AdsPlacementCases,
                                            PlacementCase{"master_off", 1, 0, true, false},
                                            PlacementCase{"no_ad_loaded", 1, 1, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The follow-up waits real seconds: a placement shown while the game is paused still moves on.
+TEST_F(AdsPlacementTest, TheFollowUpWaitsRealSecondsAlsoWhilePaused) {
+  for (float scale : {0.0f, 1.0f}) {
+    SCOPED_TRACE(scale);
+    Up(R"({"TimeOfIntAdLoading":1.0,"IntAdsOffDuringTest":1})");
+    eng::Time::SetTimeScale(scale);
+    Owner* owner = eng::GameObject::Create("Screen")->AddComponent<Owner>();
+    int followUps = 0;
+    ASSERT_TRUE(Ads::InterstitialPlacement(
+        owner, 1, [&] { ++followUps; }, 0.1f));
+    Real(1.0f);
+    EXPECT_EQ(followUps, 0);
+    Real(0.15f);
+    EXPECT_EQ(followUps, 1);
+    // Kept while its owner is switched off, like any invoke.
+    ASSERT_TRUE(Ads::InterstitialPlacement(owner, 1, [&] { ++followUps; }));
+    owner->gameObject()->SetActive(false);
+    Real(1.1f);
+    EXPECT_EQ(followUps, 2);
+    engine.reset();
+  }
+}
 
 TEST_F(AdsPlacementTest, ThePanelLengthIsCopiedFromTheRemoteRecordOnlyWhenAsked) {
   Up(R"({"TimeOfIntAdLoading":1.5})");

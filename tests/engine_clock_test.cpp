@@ -211,6 +211,36 @@ TEST_F(ClockTest, InvokesGoOnWhileDisabledOrInactiveAndEndOnDestroy) {
   }
 }
 
+TEST_F(ClockTest, ARealTimeInvokeRunsOnRealSecondsAtAnyTimeScale) {
+  for (float scale : {0.0f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(scale);
+    Boot();
+    auto* k = MakeClocked();
+    Time::SetTimeScale(scale);
+    int real = 0, game = 0;
+    k->InvokeRealtime("real", 1.0f, [&] { ++real; });
+    k->Invoke("game", 1.0f, [&] { ++game; });
+    EXPECT_TRUE(k->IsInvoking("real"));
+    engine->Advance(0.9f, true);
+    EXPECT_EQ(real, 0);
+    engine->Advance(0.15f, true);
+    EXPECT_EQ(real, 1);
+    EXPECT_FALSE(k->IsInvoking("real"));
+    EXPECT_EQ(game, scale == 1.0f ? 1 : 0);  // game time lags behind or stands still
+    engine->Advance(2.0f, true);
+    EXPECT_EQ(real, 1);  // once
+
+    // Cancelled like any invoke, and it ends with its component.
+    k->InvokeRealtime("real", 0.5f, [&] { ++real; });
+    k->CancelInvoke("real");
+    k->InvokeRealtime("gone", 0.5f, [&] { ++real; });
+    GameObject::Destroy(k->gameObject());
+    engine->Advance(1.0f, true);
+    EXPECT_EQ(real, 1);
+    engine.reset();
+  }
+}
+
 TEST_F(ClockTest, AnInvokeOfAnUnknownOperationIsReportedAndTheRestGoOn) {
   Boot();
   auto* k = MakeClocked();

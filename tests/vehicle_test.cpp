@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/animator.h"
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -400,3 +402,205 @@ TEST_P(FrameRateTest, TwoSecondsOfThrottleDriveTheSameDistanceAtAnyFrameRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, FrameRateTest, ::testing::Values(30, 50, 60, 144));
+
+// ---------------------------------------------------------------- vehicle types
+
+TEST_F(VehicleTest, EachVehicleTypeHasItsMassAndSpeedLimit) {
+  using platform::VehicleType;
+  struct Case {
+    const char* name;
+    VehicleType type;
+    bool isTruck;
+    float massScale;  // of the default config
+    float topSpeed;   // with maxSpeed 200
+  };
+  const platform::CarConfig def;
+  const Case cases[] = {
+      {"car", VehicleType::Car, false, 1.0f, 200.0f},
+      {"car with the truck flag", VehicleType::Car, true, def.truckMassScale, def.truckMaxSpeed},
+      {"truck", VehicleType::Truck, false, def.truckMassScale, def.truckMaxSpeed},
+      {"parking truck", VehicleType::ParkingTruck, false, def.parkingTruckMassScale,
+       def.parkingTruckMaxSpeed},
+      {"crane truck", VehicleType::CraneTruck, false, def.craneTruckMassScale,
+       def.craneTruckMaxSpeed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CarController* car = Car(c.name);
+    car->vehicleType = c.type;
+    car->isTruck = c.isTruck;
+    car->maxSpeed = 200.0f;
+    Seconds(0.1f);
+    EXPECT_EQ(car->truck(), c.type != VehicleType::Car || c.isTruck);
+    EXPECT_FLOAT_EQ(car->rigidbody()->mass, def.mass * c.massScale);
+    EXPECT_FLOAT_EQ(car->topSpeed(), c.topSpeed);
+    car->maxSpeed = 20.0f;  // a lower maximum still wins
+    EXPECT_FLOAT_EQ(car->topSpeed(), 20.0f);
+    GameObject::Destroy(car->gameObject());
+  }
+  // The crane truck is held to its limit on the road.
+  CarController* crane = Car("crane");
+  crane->vehicleType = VehicleType::CraneTruck;
+  crane->maxSpeed = 200.0f;
+  Seconds(0.3f);
+  crane->throttleInput = 1.0f;
+  crane->config.motorForce = 60000.0f;
+  Seconds(6.0f);
+  EXPECT_GT(crane->speed(), def.craneTruckMaxSpeed - 3.0f);
+  EXPECT_LT(crane->speed(), def.craneTruckMaxSpeed + 1.5f);
+}
+
+// ---------------------------------------------------------------- input ownership
+
+TEST_F(VehicleTest, AHoldOwnsTheInputsUntilReleasedAndTheControlsActAgainThen) {
+  CarController* car = Car("car");
+  Seconds(0.3f);
+  car->HoldInput({1.0f, 0.0f, 0.0f, 0.0f});
+  // The controls write what a released pedal and a full right lock would: unused while held.
+  car->throttleInput = 0.0f;
+  car->steerInput = 1.0f;
+  Seconds(2.0f);
+  EXPECT_TRUE(car->inputHeld());
+  EXPECT_EQ(car->input().throttle, 1.0f);
+  EXPECT_GT(car->speed(), 15.0f);
+  EXPECT_NEAR(Heading(car->gameObject()), 0.0f, 2.0f);  // straight on: the steer was not used
+  EXPECT_EQ(car->steerInput, 1.0f);                     // but is kept for later
+
+  const float held = car->speed();
+  car->ReleaseInput();
+  EXPECT_FALSE(car->inputHeld());
+  EXPECT_EQ(car->input().steer, 1.0f);
+  Seconds(1.0f);
+  EXPECT_GT(Heading(car->gameObject()), 10.0f);  // the controls' steer acts now (right +)
+  EXPECT_LT(car->speed(), held - 1.0f);          // and their released throttle: it coasts
+
+  car->HoldInput({0.0f, 1.0f, 0.0f, 0.0f});
+  car->Respawn({0, 0, 0}, 0.0f);  // a respawn lets go of everything
+  EXPECT_FALSE(car->inputHeld());
+  EXPECT_EQ(car->input().throttle, 0.0f);
+  EXPECT_EQ(car->input().steer, 0.0f);
+}
+
+// ---------------------------------------------------------------- body switches
+
+TEST_F(VehicleTest, ACarRidingAKinematicPartFollowsItAndDrivesOffFromRest) {
+  CarController* car = Car("car", {0, 0, 0});
+  Seconds(0.5f);
+  // A crane segment running 8 m along +X and 3 m up in 4 s; the car rides on it.
+  GameObject* segment = GameObject::Create("Segment");
+  auto* anim = segment->AddComponent<eng::Animator>();
+  anim->AddClip(eng::Animator::Between("Lift", {0.0f, {0, 0.2f, 0}, {0, 0, 0}},
+                                       {0.0f, {8, 3.2f, 0}, {0, 0, 0}}, 4.0f));
+  car->gameObject()->SetParent(segment);
+  car->SetInterpolation(eng::RigidbodyInterpolation::None);
+  car->SetKinematic(true);
+  car->gameObject()->transform.localPosition = {0, 0, 0};
+  EXPECT_TRUE(car->isKinematic());
+  car->HoldInput({1.0f, 0.0f, 0.0f, 0.0f});  // a kinematic car does not drive itself
+  for (int i = 0; i < 4; ++i) {
+    Seconds(1.0f);
+    glm::vec3 want = segment->transform.position();
+    EXPECT_LT(glm::length(car->gameObject()->transform.position() - want), 0.02f) << i;
+    EXPECT_LT(glm::length(car->rigidbody()->position() - want), 0.05f) << i;
+    // The wheels ride along with it, under the body.
+    for (const char* w : CarController::kWheelNames) {
+      glm::vec3 at = car->gameObject()->FindDeep(w)->transform.position();
+      EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << w;
+      EXPECT_LT(glm::length(at - want), 3.0f) << w;
+    }
+  }
+  EXPECT_NEAR(segment->transform.position().x, 8.0f, 0.05f);
+
+  // Set down beside the machine: off the part, dynamic, smooth again.
+  car->ReleaseInput();
+  car->gameObject()->SetParent(nullptr);
+  car->gameObject()->transform.SetPosition({8, 0.1f, 0});
+  car->SetKinematic(false);
+  car->SetInterpolation(eng::RigidbodyInterpolation::Interpolate);
+  EXPECT_EQ(car->interpolation(), eng::RigidbodyInterpolation::Interpolate);
+  Seconds(1.5f);
+  EXPECT_LT(std::abs(car->speed()), 0.5f);  // no speed left over from the ride
+  EXPECT_NEAR(car->gameObject()->transform.position().x, 8.0f, 0.1f);
+  EXPECT_NEAR(car->gameObject()->transform.position().z, 0.0f, 0.1f);
+  car->throttleInput = 1.0f;
+  Seconds(1.0f);
+  EXPECT_GT(car->speed(), 5.0f);
+}
+
+// ---------------------------------------------------------------- lights and horn
+
+TEST_F(VehicleTest, PoliceLightsFlashInTurnOnGameTimeWhileOn) {
+  GameObject* car = Car("police")->gameObject();
+  auto* cfg = car->AddComponent<platform::CarCameraConfig>();
+  GameObject* bar = GameObject::Create("LightBar", car);
+  cfg->policeLights = bar;
+  cfg->policeFlashA = GameObject::Create("Red", bar);
+  cfg->policeFlashB = GameObject::Create("Blue", bar);
+  cfg->policeFlashSeconds = 0.25f;
+  cfg->PoliceLightsOff();
+  Seconds(0.1f);
+  EXPECT_FALSE(cfg->policeLightsOn());
+
+  cfg->PoliceLightsOn();
+  auto lit = [&] {
+    return std::string(cfg->policeFlashA->activeSelf() ? "A" : "") +
+           (cfg->policeFlashB->activeSelf() ? "B" : "");
+  };
+  EXPECT_TRUE(bar->activeSelf());
+  EXPECT_EQ(lit(), "A");  // at once
+  std::string seen;
+  for (int i = 0; i < 8; ++i) {
+    Seconds(0.125f);
+    seen += lit();
+  }
+  EXPECT_EQ(seen, "ABBAABBA");    // a lamp each quarter second, never both
+  eng::Time::SetTimeScale(0.0f);  // paused: the lamps stand still
+  const std::string frozen = lit();
+  engine->Advance(1.3f, true);
+  EXPECT_EQ(lit(), frozen);
+  eng::Time::SetTimeScale(1.0f);
+
+  cfg->TogglePoliceLights();
+  EXPECT_FALSE(cfg->policeLightsOn());
+  cfg->TogglePoliceLights();
+  EXPECT_TRUE(cfg->policeLightsOn());
+  EXPECT_EQ(lit(), "A");  // a new run starts on A
+}
+
+TEST_F(VehicleTest, TheHornSoundsTheCarsOwnSourceWhenItHasOne) {
+  CarController* car = Car("car");
+  EXPECT_FALSE(car->SoundHorn());  // none: the game uses the sound manager's horn
+  auto* src = car->gameObject()->AddComponent<eng::AudioSource>();
+  car->hornSound = src;
+  EXPECT_FALSE(car->SoundHorn());  // a source with no clip
+  src->clip = eng::Audio::Clip("CarHorn", 0.5f);
+  const int before = eng::Audio::PlayCount("CarHorn");
+  EXPECT_TRUE(car->SoundHorn());
+  EXPECT_EQ(eng::Audio::PlayCount("CarHorn"), before + 1);
+  EXPECT_TRUE(src->isPlaying());
+}
+
+TEST_F(VehicleTest, TheEngineSoundRisesInPitchWithSpeedAndIsSilentWithTheEngineOff) {
+  CarController* car = Car("car");
+  car->maxSpeed = 60.0f;
+  auto* src = car->gameObject()->AddComponent<eng::AudioSource>();
+  car->engineSound = src;
+  Seconds(0.3f);
+  EXPECT_NEAR(car->enginePitch(), car->minEnginePitch, 0.02f);  // at rest
+  EXPECT_NEAR(src->pitch, car->minEnginePitch, 0.02f);
+  car->throttleInput = 1.0f;
+  float last = car->enginePitch();
+  for (int i = 0; i < 4; ++i) {
+    Seconds(0.5f);
+    EXPECT_GT(car->enginePitch(), last + 0.01f) << i;
+    last = car->enginePitch();
+    EXPECT_FLOAT_EQ(src->pitch, last);  // the source follows each frame
+  }
+  car->config.motorForce = 40000.0f;
+  Seconds(4.0f);  // held at the maximum: the top of the range
+  EXPECT_NEAR(car->enginePitch(), car->maxEnginePitch, 0.05f);
+  EXPECT_FLOAT_EQ(car->engineVolume(), car->maxEngineSoundVolume);
+  car->StopEngine();
+  Seconds(0.1f);
+  EXPECT_EQ(car->engineVolume(), 0.0f);
+}

@@ -9,7 +9,7 @@
 //   OnDisable  when it stops being active and enabled; OnDestroy when destroyed
 //   OnTrigger* / OnCollisionEnter from physics
 // Components also carry invokes (call an operation by name after a delay, or repeating; game
-// time) and routines (see routine.h).
+// time, or real time with InvokeRealtime) and routines (see routine.h).
 
 #include <functional>
 #include <string>
@@ -58,6 +58,9 @@ class Component : public Object {
   // The same with the operation given directly; the name is kept for CancelInvoke / IsInvoking.
   void Invoke(std::string_view name, float delay, std::function<void()> fn);
   void InvokeRepeating(std::string_view name, float delay, float rate, std::function<void()> fn);
+  // Once after `delay` seconds of real time, which runs on at time scale 0 (a follow-up that must
+  // come while the game is paused). Cancelled and listed like the others.
+  void InvokeRealtime(std::string_view name, float delay, std::function<void()> fn);
   void CancelInvoke(std::string_view name);
   void CancelInvoke();
   bool IsInvoking(std::string_view name) const;

@@ -187,9 +187,13 @@ void Engine::Step(float realDelta) {
       int best = -1;
       for (size_t i = 0; i < in.invokes.size(); ++i) {
         auto& iv = in.invokes[i];
-        if (iv.cancelled || iv.due > in.time || iv.seq >= passSeq) continue;
-        if (best < 0 || iv.due < in.invokes[best].due ||
-            (iv.due == in.invokes[best].due && iv.seq < in.invokes[best].seq))
+        if (iv.cancelled || iv.due > (iv.realTime ? in.unscaledTime : in.time) || iv.seq >= passSeq)
+          continue;
+        // Due ones run in the order they were asked for within a clock, game time first.
+        if (best < 0 || (!iv.realTime && in.invokes[best].realTime) ||
+            (iv.realTime == in.invokes[best].realTime &&
+             (iv.due < in.invokes[best].due ||
+              (iv.due == in.invokes[best].due && iv.seq < in.invokes[best].seq))))
           best = static_cast<int>(i);
       }
       if (best < 0) break;

@@ -20,7 +20,8 @@ struct InvokeRec {
   std::string name;
   std::function<void()> fn;  // empty: call the owner's operation `name`
   double due = 0.0;
-  float rate = -1.0f;  // < 0: once
+  float rate = -1.0f;     // < 0: once
+  bool realTime = false;  // `due` is on the real clock, which runs at time scale 0
   uint64_t seq = 0;
   bool cancelled = false;
 };

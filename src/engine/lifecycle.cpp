@@ -1,5 +1,6 @@
 // Objects, components, scenes and routines: the lifecycle rules of the engine.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/engine.h"
 #include "engine/engine_internal.h"
@@ -402,6 +403,19 @@ void Component::InvokeRepeating(std::string_view name, float delay, float rate,
   r.fn = std::move(fn);
   r.due = in->time + std::max(0.0f, delay);
   r.rate = rate;
+  r.seq = in->invokeSeq++;
+  in->invokes.push_back(std::move(r));
+}
+void Component::InvokeRealtime(std::string_view name, float delay, std::function<void()> fn) {
+  auto* in = Lifecycle::In();
+  if (!in || destroyed()) return;
+  InvokeRec r;
+  r.owner = this;
+  r.alive = AliveToken();
+  r.name = std::string(name);
+  r.fn = std::move(fn);
+  r.due = in->unscaledTime + std::max(0.0f, std::isfinite(delay) ? delay : 0.0f);
+  r.realTime = true;
   r.seq = in->invokeSeq++;
   in->invokes.push_back(std::move(r));
 }

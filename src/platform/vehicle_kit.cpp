@@ -119,6 +119,13 @@ CarConfig CarConfig::Sanitized(std::vector<std::string>* problems) const {
   check(out.rollInfluence, def.rollInfluence, {0.0f, 1.0f}, "rollInfluence");
   check(out.truckMassScale, def.truckMassScale, {0.1f, 100.0f}, "truckMassScale");
   check(out.truckMaxSpeed, def.truckMaxSpeed, {1.0f, CarController::kSpeedLimit}, "truckMaxSpeed");
+  check(out.parkingTruckMassScale, def.parkingTruckMassScale, {0.1f, 100.0f},
+        "parkingTruckMassScale");
+  check(out.parkingTruckMaxSpeed, def.parkingTruckMaxSpeed, {1.0f, CarController::kSpeedLimit},
+        "parkingTruckMaxSpeed");
+  check(out.craneTruckMassScale, def.craneTruckMassScale, {0.1f, 100.0f}, "craneTruckMassScale");
+  check(out.craneTruckMaxSpeed, def.craneTruckMaxSpeed, {1.0f, CarController::kSpeedLimit},
+        "craneTruckMaxSpeed");
   for (int i = 0; i < 3; ++i) {
     check(out.centerOfMass[i], def.centerOfMass[i], {-50.0f, 50.0f}, "centerOfMass");
     check(out.bodySize[i], def.bodySize[i], {0.05f, 100.0f}, "bodySize");
@@ -201,7 +208,22 @@ void CarController::Prepare() {
 void CarController::ApplyMass() {
   eng::Rigidbody* rb = rb_.get();
   if (!rb) return;
-  float m = cfg_.mass * (isTruck ? cfg_.truckMassScale : 1.0f);
+  float scale = 1.0f;
+  switch (vehicleType) {
+    case VehicleType::ParkingTruck:
+      scale = cfg_.parkingTruckMassScale;
+      break;
+    case VehicleType::CraneTruck:
+      scale = cfg_.craneTruckMassScale;
+      break;
+    case VehicleType::Truck:
+      scale = cfg_.truckMassScale;
+      break;
+    default:
+      scale = isTruck ? cfg_.truckMassScale : 1.0f;
+      break;
+  }
+  float m = cfg_.mass * scale;
   if (m != impl_->appliedMass) {
     impl_->appliedMass = m;
     rb->mass = m;
@@ -286,8 +308,16 @@ void CarController::DestroyVehicle() {
 
 float CarController::topSpeed() const {
   float cap = std::isfinite(maxSpeed) ? std::clamp(maxSpeed, 0.0f, kSpeedLimit) : 120.0f;
-  if (isTruck) cap = std::min(cap, cfg_.truckMaxSpeed);
-  return cap;
+  switch (vehicleType) {
+    case VehicleType::ParkingTruck:
+      return std::min(cap, cfg_.parkingTruckMaxSpeed);
+    case VehicleType::CraneTruck:
+      return std::min(cap, cfg_.craneTruckMaxSpeed);
+    case VehicleType::Truck:
+      return std::min(cap, cfg_.truckMaxSpeed);
+    default:
+      return isTruck ? std::min(cap, cfg_.truckMaxSpeed) : cap;
+  }
 }
 
 float CarController::speed() const {
@@ -315,6 +345,58 @@ void CarController::StopEngine() {
 void CarController::ResetInputs() {
   throttleInput = brakeInput = handbrakeInput = steerInput = 0.0f;
   steerDeg_ = 0.0f;
+  ReleaseInput();
+}
+
+void CarController::HoldInput(const CarInput& in) {
+  held_ = true;
+  hold_ = in;
+}
+
+void CarController::ReleaseInput() {
+  held_ = false;
+  hold_ = {};
+}
+
+CarInput CarController::input() const {
+  if (held_) return hold_;
+  return {throttleInput, brakeInput, handbrakeInput, steerInput};
+}
+
+bool CarController::SoundHorn() {
+  eng::AudioSource* src = hornSound.get();
+  if (!src || src->clip.name.empty()) return false;
+  src->Play();
+  return true;
+}
+
+void CarController::SetKinematic(bool on) {
+  eng::Rigidbody* rb = rb_.get();
+  if (!rb || rb->isKinematic == on) return;
+  // The physics world takes the switch before its next step and starts a body that leaves
+  // kinematic at rest; the wheels start over from where the body is then.
+  rb->isKinematic = on;
+  if (btRaycastVehicle* v = impl_->vehicle.get()) {
+    v->resetSuspension();
+    for (int i = 0; i < v->getNumWheels(); ++i) {
+      v->applyEngineForce(0.0f, i);
+      v->getWheelInfo(i).m_deltaRotation = 0.0f;
+    }
+  }
+}
+
+bool CarController::isKinematic() const {
+  eng::Rigidbody* rb = rb_.get();
+  return rb && rb->isKinematic;
+}
+
+void CarController::SetInterpolation(eng::RigidbodyInterpolation mode) {
+  if (eng::Rigidbody* rb = rb_.get()) rb->interpolation = mode;
+}
+
+eng::RigidbodyInterpolation CarController::interpolation() const {
+  eng::Rigidbody* rb = rb_.get();
+  return rb ? rb->interpolation : eng::RigidbodyInterpolation::None;
 }
 
 void CarController::Respawn(const glm::vec3& position, float headingDegrees) {
@@ -357,9 +439,10 @@ void CarController::FixedUpdate() {
   const float kmh = speed();
   const float cap = topSpeed();
   const float reverseCap = std::min(cfg_.maxReverseSpeed, cap);
-  float throttle = engineRunning ? Clamp(throttleInput, -1.0f, 1.0f) : 0.0f;
-  float brake = Clamp(brakeInput, 0.0f, 1.0f);
-  float handbrake = Clamp(handbrakeInput, 0.0f, 1.0f);
+  const CarInput in = input();
+  float throttle = engineRunning ? Clamp(in.throttle, -1.0f, 1.0f) : 0.0f;
+  float brake = Clamp(in.brake, 0.0f, 1.0f);
+  float handbrake = Clamp(in.handbrake, 0.0f, 1.0f);
   if (rb->isKinematic) throttle = brake = handbrake = 0.0f;
 
   // Throttle against the way the car rolls brakes first; the engine takes over near a stop.
@@ -396,7 +479,7 @@ void CarController::FixedUpdate() {
   float lock =
       cfg_.steerAngle * (1.0f + (cfg_.highSpeedSteer - 1.0f) *
                                     std::clamp(std::abs(kmh) / std::max(cap, 1.0f), 0.0f, 1.0f));
-  float target = Clamp(steerInput, -1.0f, 1.0f) * lock;
+  float target = Clamp(in.steer, -1.0f, 1.0f) * lock;
   float step = cfg_.steerSpeed * dt;
   steerDeg_ += std::clamp(target - steerDeg_, -step, step);
   float rad = steerDeg_ * kPi / 180.0f;
@@ -419,7 +502,7 @@ void CarController::Update() {
 
 float CarController::engineVolume() const {
   if (!engineRunning) return 0.0f;
-  float load = std::max(std::abs(Clamp(throttleInput, -1.0f, 1.0f)),
+  float load = std::max(std::abs(Clamp(input().throttle, -1.0f, 1.0f)),
                         std::abs(speed()) / std::max(topSpeed(), 1.0f));
   load = std::clamp(load, 0.0f, 1.0f);
   float v = idleEngineSoundVolume + (maxEngineSoundVolume - idleEngineSoundVolume) * load;
@@ -479,11 +562,34 @@ void CarCameraConfig::PoliceLightsOff() {
 }
 
 void CarCameraConfig::PoliceLightsOn() {
-  if (eng::GameObject* g = policeLights.get()) g->SetActive(true);
+  eng::GameObject* g = policeLights.get();
+  if (!g) return;
+  if (!g->activeSelf()) flashStart_ = eng::Time::timeAsDouble();  // each run starts on A
+  g->SetActive(true);
+  Flash();
 }
 
 void CarCameraConfig::TogglePoliceLights() {
-  if (eng::GameObject* g = policeLights.get()) g->SetActive(!g->activeSelf());
+  if (policeLightsOn()) {
+    PoliceLightsOff();
+  } else {
+    PoliceLightsOn();
+  }
+}
+
+void CarCameraConfig::Update() {
+  if (policeLightsOn()) Flash();
+}
+
+void CarCameraConfig::Flash() {
+  const double period =
+      std::isfinite(policeFlashSeconds) && policeFlashSeconds > 0.01f ? policeFlashSeconds : 0.25;
+  // Counted from the switch-on on game time; the small bias keeps a step that lands exactly on a
+  // boundary on the later lamp.
+  const auto n = static_cast<long long>((eng::Time::timeAsDouble() - flashStart_) / period + 1e-6);
+  const bool a = n % 2 == 0;
+  if (eng::GameObject* g = policeFlashA.get()) g->SetActive(a);
+  if (eng::GameObject* g = policeFlashB.get()) g->SetActive(!a);
 }
 
 bool CarCameraConfig::policeLightsOn() const {

@@ -10,7 +10,10 @@
 // steering, spin) for rendering. +Z is the car's forward, +X its right.
 //
 // Inputs are plain fields the controls set (throttle, brake, handbrake, steer); they act on the
-// next physics step. Speeds are in km/h.
+// next physics step. Who owns the inputs: the controls write the fields; a hold (HoldInput, which
+// the play scripts' `drive` uses) owns them until ReleaseInput, so each step then uses the held
+// values, and what the controls write meanwhile stays in the fields unused, to act again once the
+// hold ends. Speeds are in km/h.
 
 #include <glm/glm.hpp>
 
@@ -30,6 +33,20 @@ class GameObject;
 namespace platform {
 
 enum class DriveWheels { Rear, Front, All };
+
+// The kind of vehicle, for handling and for the game's camera and HUD choice. Every kind but Car
+// drives as a truck (heavier, slower; see CarConfig): Truck the delivery truck, ParkingTruck the
+// truck parked in the tricky bays (slowest, for tight turns), CraneTruck the crane machine's
+// carrier (the heaviest).
+enum class VehicleType { Car = 0, Truck = 1, ParkingTruck = 2, CraneTruck = 3 };
+
+// One set of inputs: throttle -1..1 (negative: reverse), brake and handbrake 0..1, steer -1..1.
+struct CarInput {
+  float throttle = 0.0f;
+  float brake = 0.0f;
+  float handbrake = 0.0f;
+  float steer = 0.0f;
+};
 
 // The handling of one car, filled by content. Units: kg, N, degrees, metres, km/h.
 struct CarConfig {
@@ -61,9 +78,13 @@ struct CarConfig {
   // Body box added when the car has no collider of its own.
   glm::vec3 bodySize{1.8f, 0.9f, 4.2f};
   glm::vec3 bodyCenter{0.0f, 0.85f, 0.0f};
-  // A truck is heavier and slower.
+  // A truck is heavier and slower; the parking and crane trucks have their own limits.
   float truckMassScale = 2.5f;
   float truckMaxSpeed = 70.0f;
+  float parkingTruckMassScale = 2.5f;
+  float parkingTruckMaxSpeed = 40.0f;
+  float craneTruckMassScale = 4.0f;
+  float craneTruckMaxSpeed = 35.0f;
 
   // A copy with every out-of-range or non-number value replaced by its default; each
   // replacement is described in `problems` ("mass -5 is out of range (1..100000)").
@@ -82,7 +103,10 @@ class CarController : public eng::Behaviour, public eng::Rigidbody::Listener {
 
   CarConfig config;         // read again whenever it changes
   float maxSpeed = 120.0f;  // forward, km/h; the game changes it at run time
-  bool isTruck = false;
+  bool isTruck = false;     // truck handling for a vehicle of type Car too
+  VehicleType vehicleType = VehicleType::Car;
+  // Drives as a truck: `isTruck`, or a type other than Car.
+  bool truck() const { return isTruck || vehicleType != VehicleType::Car; }
   bool engineRunning = false;
   bool isLight = false;  // the car has lights the controls switch
 
@@ -91,6 +115,26 @@ class CarController : public eng::Behaviour, public eng::Rigidbody::Listener {
   float brakeInput = 0.0f;
   float handbrakeInput = 0.0f;
   float steerInput = 0.0f;
+  // The hold that owns the inputs (see the top of this file).
+  void HoldInput(const CarInput& in);
+  void ReleaseInput();
+  bool inputHeld() const { return held_; }
+  // What the next step acts on: the hold while there is one, else the fields.
+  CarInput input() const;
+
+  // The horn: the car's own source, when it has one. Returns whether it sounded (the game falls
+  // back to the sound manager's horn when not).
+  eng::Ref<eng::AudioSource> hornSound;
+  bool SoundHorn();
+
+  // The body switches the game makes, safe at any time (also while the car rides on a moving
+  // part with its body kinematic): kinematic stops the car's own driving, and leaving it the car
+  // starts at rest where it was carried to; interpolation none while it rides on a part (the
+  // part's pose is the car's), Interpolate for driving.
+  void SetKinematic(bool on);
+  bool isKinematic() const;
+  void SetInterpolation(eng::RigidbodyInterpolation mode);
+  eng::RigidbodyInterpolation interpolation() const;
 
   // Lamps: objects shown and hidden.
   eng::Ref<eng::GameObject> headLights, brakeLights, reverseLights;
@@ -118,7 +162,8 @@ class CarController : public eng::Behaviour, public eng::Rigidbody::Listener {
   float topSpeed() const;
   void StartEngine();
   void StopEngine();
-  // Puts the car at rest at a position, facing `headingDegrees` (0: +Z, 90: +X), inputs cleared.
+  // Puts the car at rest at a position, facing `headingDegrees` (0: +Z, 90: +X), inputs cleared
+  // and a hold released.
   void Respawn(const glm::vec3& position, float headingDegrees);
   void ResetInputs();
 
@@ -158,6 +203,8 @@ class CarController : public eng::Behaviour, public eng::Rigidbody::Listener {
   bool prepared_ = false;
   bool lightsOn_ = false;
   float steerDeg_ = 0.0f;
+  bool held_ = false;
+  CarInput hold_;
 };
 
 // The car's camera configuration: what the game's camera and guidance code reads per car.
@@ -168,10 +215,23 @@ class CarCameraConfig : public eng::Behaviour {
   eng::Ref<eng::GameObject> arrowObject;   // the guidance arrow of this car
   eng::Ref<eng::GameObject> policeLights;  // the light bar, when the car has one
 
+  // The light bar's two lamp groups (children of `policeLights`, optional): while the bar is on
+  // they flash in turn, each lit for `policeFlashSeconds` of game time (so they stand still
+  // while the game is paused, like the rest of the street). Group A is lit first.
+  eng::Ref<eng::GameObject> policeFlashA, policeFlashB;
+  float policeFlashSeconds = 0.25f;
+
   void PoliceLightsOff();
   void PoliceLightsOn();
   void TogglePoliceLights();
   bool policeLightsOn() const;
+
+ protected:
+  void Update() override;
+
+ private:
+  void Flash();
+  double flashStart_ = 0.0;
 };
 
 }  // namespace platform

@@ -90,7 +90,10 @@ bool VeldrinAdsHelperClass::InterstitialPlacement(eng::Component* owner, int pla
   if (placementSwitch == 1 && d.IntAdsOffDuringTest == 1 && IsInterstitialAvailable()) {
     ShowInterstitial();
     if (owner) {
-      owner->Invoke("InterstitialFollowUp", d.TimeOfIntAdLoading + extraDelay, std::move(followUp));
+      // Real time: the interstitial may be shown while the game is paused (time scale 0), and
+      // its follow-up (the next screen, a scene load) must come all the same.
+      owner->InvokeRealtime("InterstitialFollowUp", d.TimeOfIntAdLoading + extraDelay,
+                            std::move(followUp));
     } else if (followUp) {
       followUp();
     }

@@ -35,7 +35,8 @@ class VeldrinAdsHelperClass {
 
   // The common interstitial placement: when `placementSwitch` is 1, IntAdsOffDuringTest is 1
   // and an interstitial is ready, shows it and runs `followUp` TimeOfIntAdLoading + `extraDelay`
-  // seconds (game time) later, as an invoke named "InterstitialFollowUp" on `owner`; otherwise
+  // seconds of real time later (so also while paused), as an invoke named "InterstitialFollowUp"
+  // on `owner` (kept while the owner is disabled, ended when it is destroyed); otherwise
   // runs `followUp` at once. Returns whether an interstitial was started.
   static bool InterstitialPlacement(eng::Component* owner, int placementSwitch,
                                     std::function<void()> followUp, float extraDelay = 0.0f);

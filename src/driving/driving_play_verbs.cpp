@@ -1,0 +1,188 @@
+// Play-script verbs of the driving game:
+//   drive THROTTLE STEER SECONDS     holds throttle (-1..1, negative: reverse) and steer (-1..1,
+//                                    right +) on the current car for SECONDS of game time, as a
+//                                    hold that owns its inputs (the on-screen controls' writes
+//                                    wait until it ends), then lets go
+//   place X Z HEADING                puts the current car at rest at X, Z (its height kept),
+//                                    facing HEADING degrees (0: +Z, 90: +X)
+//   hold NAME SECONDS                presses widget NAME through the pointer path, keeps the
+//                                    pointer down for SECONDS of game time, and lifts it where
+//                                    it pressed (a press-and-hold pedal; a button clicks on the
+//                                    lift as a finger's would)
+//   expect interactable NAME         the one shown widget NAME can be pressed
+//   expect not-interactable NAME     the one shown widget NAME cannot (greyed out)
+//   expect near NAME X Z TOLERANCE   object NAME stands within TOLERANCE metres of X, Z (seen
+//                                    from above)
+
+#include "driving/driving_play_verbs.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/input.h"
+#include "engine/object.h"
+#include "engine/play_verbs.h"
+#include "engine/ui.h"
+#include "platform/vehicle_kit.h"
+
+namespace {
+
+constexpr float kMaxSeconds = 3600.0f;  // the longest an advance runs
+
+const char* kNoGame = "no game is running (launch first)";
+
+std::string CurrentCar(play::Context& ctx, platform::CarController** out) {
+  if (!ctx.engine) return kNoGame;
+  *out = platform::CarController::Current();
+  if (!*out) return "no current car (the scene has no car, or none is enabled)";
+  return {};
+}
+
+bool Seconds(const std::string& word, float* out) {
+  return play::ParseFloat(word, out) && *out >= 0.0f && *out <= kMaxSeconds;
+}
+
+std::string DriveVerb(play::Context& ctx, const play::Line& l) {
+  float throttle = 0.0f, steer = 0.0f, seconds = 0.0f;
+  if (l.args.size() != 3 || !play::ParseFloat(l.args[0], &throttle) ||
+      !play::ParseFloat(l.args[1], &steer) || !Seconds(l.args[2], &seconds) ||
+      std::abs(throttle) > 1.0f || std::abs(steer) > 1.0f)
+    return play::Usage(l) + " (THROTTLE and STEER -1..1, SECONDS 0..3600)";
+  platform::CarController* car = nullptr;
+  if (auto err = CurrentCar(ctx, &car); !err.empty()) return err;
+  if (!car->engineRunning)
+    return fmt::format("the current car '{}' has its engine off", car->name());
+  eng::Ref<platform::CarController> held(car);
+  car->HoldInput({throttle, 0.0f, 0.0f, steer});
+  std::string err = ctx.advance(seconds, false);
+  // The car may be gone by now (a scene load, a destroy): then there is nothing to let go.
+  if (platform::CarController* c = held.get()) c->ReleaseInput();
+  return err;
+}
+
+std::string PlaceVerb(play::Context& ctx, const play::Line& l) {
+  float x = 0.0f, z = 0.0f, heading = 0.0f;
+  if (l.args.size() != 3 || !play::ParseFloat(l.args[0], &x) || !play::ParseFloat(l.args[1], &z) ||
+      !play::ParseFloat(l.args[2], &heading))
+    return play::Usage(l) + " (X, Z and HEADING: numbers)";
+  platform::CarController* car = nullptr;
+  if (auto err = CurrentCar(ctx, &car); !err.empty()) return err;
+  const float y = car->gameObject()->transform.position().y;
+  car->Respawn({x, y, z}, heading);
+  return {};
+}
+
+std::string Paths(const std::vector<eng::Selectable*>& v) {
+  std::string out;
+  for (auto* s : v) out += (out.empty() ? "" : ", ") + s->gameObject()->Path();
+  return out;
+}
+
+// The one shown widget named `name` (interactable or not), or why there is not exactly one.
+std::string OneWidget(std::string_view name, eng::Selectable** out) {
+  std::vector<eng::Selectable*> found = eng::UI::FindSelectables(name);
+  if (found.empty()) return fmt::format("no active widget '{}'", name);
+  if (found.size() > 1)
+    return fmt::format("{} active widgets named '{}': {}", found.size(), name, Paths(found));
+  *out = found.front();
+  return {};
+}
+
+eng::UISystem* Ui(play::Context& ctx) {
+  return ctx.engine ? ctx.engine->System<eng::UISystem>() : nullptr;
+}
+
+std::string HoldVerb(play::Context& ctx, const play::Line& l) {
+  float seconds = 0.0f;
+  if (l.args.size() != 2 || !Seconds(l.args[1], &seconds))
+    return play::Usage(l) + " (SECONDS: a number from 0 to 3600)";
+  eng::UISystem* ui = Ui(ctx);
+  if (!ui) return kNoGame;
+  // What a frame does before its pointer events, as click does: earlier events, then layout.
+  ui->DispatchPending();
+  ui->RunLayout();
+  const std::string& name = l.args[0];
+  std::vector<eng::Selectable*> live;
+  std::vector<eng::Selectable*> found = eng::UI::FindSelectables(name);
+  for (auto* s : found)
+    if (s->IsInteractable()) live.push_back(s);
+  if (found.empty()) return fmt::format("no active widget '{}'", name);
+  if (live.empty()) return fmt::format("'{}' is not interactable", name);
+  if (live.size() > 1)
+    return fmt::format("{} active widgets named '{}': {}", live.size(), name, Paths(live));
+  eng::Selectable* target = live.front();
+  auto* rt = target->GetComponent<eng::RectTransform>();
+  if (!rt) return fmt::format("'{}' is not on a canvas", name);
+  const glm::vec2 centre = rt->WorldRect().center();
+  if (eng::UI::HandlerAt(centre) != static_cast<eng::PointerHandler*>(target))
+    return fmt::format("'{}' cannot be pressed at its centre (covered, clipped or off screen)",
+                       name);
+  ctx.engine->input().pointerEvents.push_back({eng::PointerEvent::Type::Down, 0, centre});
+  ui->DispatchPending();
+  std::string err = ctx.advance(seconds, false);
+  // Lifted where it pressed; a game that quit meanwhile has no pointer to lift.
+  if (eng::UISystem* after = Ui(ctx)) {
+    ctx.engine->input().pointerEvents.push_back({eng::PointerEvent::Type::Up, 0, centre});
+    after->DispatchPending();
+  }
+  return err;
+}
+
+std::string ExpectInteractable(play::Context& ctx, const play::Line& l, bool want) {
+  if (l.args.size() != 1) return play::Usage(l);
+  eng::UISystem* ui = Ui(ctx);
+  const char* wanted = want ? "interactable" : "not interactable";
+  if (!ui) return fmt::format("expected {}, found {}", wanted, "no running game");
+  ui->DispatchPending();
+  eng::Selectable* w = nullptr;
+  if (auto err = OneWidget(l.args[0], &w); !err.empty())
+    return fmt::format("expected {}, found {}", wanted, err);
+  if (w->IsInteractable() == want) return {};
+  return fmt::format("expected {}, found {}", wanted, want ? "not interactable" : "interactable");
+}
+
+std::string ExpectNear(play::Context& ctx, const play::Line& l) {
+  float x = 0.0f, z = 0.0f, tol = 0.0f;
+  if (l.args.size() != 4 || !play::ParseFloat(l.args[1], &x) || !play::ParseFloat(l.args[2], &z) ||
+      !play::ParseFloat(l.args[3], &tol) || tol < 0.0f)
+    return play::Usage(l) + " (X, Z: numbers; TOLERANCE: metres, 0 or more)";
+  const std::string want = fmt::format("within {:g} m of ({:g}, {:g})", tol, x, z);
+  if (!ctx.engine) return fmt::format("expected {}, found no running game", want);
+  std::vector<eng::GameObject*> found;
+  for (eng::GameObject* g : play::FindObjects(l.args[0]))
+    if (g->activeInHierarchy()) found.push_back(g);
+  if (found.empty())
+    return fmt::format("expected {}, found no active object '{}'", want, l.args[0]);
+  if (found.size() > 1)
+    return fmt::format("expected {}, found {} active objects named '{}'", want, found.size(),
+                       l.args[0]);
+  glm::vec3 p = found.front()->transform.position();
+  float d = std::hypot(p.x - x, p.z - z);
+  if (d <= tol) return {};
+  return fmt::format("expected {}, found ({:.2f}, {:.2f}), {:.2f} m away", want, p.x, p.z, d);
+}
+
+}  // namespace
+
+namespace driving {
+
+void AddPlayVerbs(play::VerbTable& t) {
+  t.Add("drive", &DriveVerb, "THROTTLE STEER SECONDS");
+  t.Add("place", &PlaceVerb, "X Z HEADING");
+  t.Add("hold", &HoldVerb, "NAME SECONDS");
+  t.Add(
+      "expect interactable",
+      [](play::Context& c, const play::Line& l) { return ExpectInteractable(c, l, true); }, "NAME");
+  t.Add(
+      "expect not-interactable",
+      [](play::Context& c, const play::Line& l) { return ExpectInteractable(c, l, false); },
+      "NAME");
+  t.Add("expect near", &ExpectNear, "NAME X Z TOLERANCE");
+}
+
+}  // namespace driving
