@@ -16,8 +16,8 @@ bool Finite(glm::vec4 v) {
 
 // Counts the nodes, checking each one on the way.
 size_t Walk(const eng::LayoutNode& n, int depth) {
-  if (depth > 200 || n.name.empty() || !Finite(n.color) ||
-      !Finite(glm::vec4(n.pos, n.size)) || !Finite(glm::vec4(n.anchorMin, n.anchorMax)))
+  if (depth > 200 || n.name.empty() || !Finite(n.color) || !Finite(glm::vec4(n.pos, n.size)) ||
+      !Finite(glm::vec4(n.anchorMin, n.anchorMax)))
     __builtin_trap();
   size_t count = 1;
   for (const eng::LayoutNode& c : n.children) count += Walk(c, depth + 1);
