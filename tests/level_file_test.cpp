@@ -40,8 +40,8 @@ const CarCatalog& Cars() {
 
 json Small() {
   std::string err;
-  json j = util::ParseJson(ReadFile(std::string(TIGHTSPOT_TEST_DIR) + "/data/levels/small.json"),
-                           &err);
+  json j =
+      util::ParseJson(ReadFile(std::string(TIGHTSPOT_TEST_DIR) + "/data/levels/small.json"), &err);
   EXPECT_TRUE(err.empty()) << err;
   return j;
 }
@@ -73,8 +73,7 @@ TEST(LevelFile, ShippedFilesLoad) {
   }
   LevelFile gameplay;
   std::vector<std::string> errors;
-  ASSERT_TRUE(
-      driving::LoadLevelFile(driving::DefaultLevelFilePath(7), Cars(), &gameplay, &errors));
+  ASSERT_TRUE(driving::LoadLevelFile(driving::DefaultLevelFilePath(7), Cars(), &gameplay, &errors));
   // The crane table plays groups 0, 2, 5 and 8; group 0 from task 3 to 4.
   const driving::ModeLevels* crane = gameplay.Mode(driving::ModeRoot::CraneMode);
   ASSERT_NE(crane, nullptr);
@@ -135,8 +134,8 @@ TEST(LevelFile, BadFilesAreRefusedWithPathAndReason) {
        L + ".bays[0].name: \"Start_0\" already names a start point\nt.json: " + L +
            ".tasks[0].ParkingObject: no object named \"Bay_0\""},
       {"name shared with the world", [](json& j) { Level(j)["startPoints"][0]["name"] = "Wall"; },
-       L + ".startPoints[0].name: \"Wall\" already names a world prop of the world\nt.json: " +
-           L + ".tasks[0].vehiclePos: no object named \"Start_0\""},
+       L + ".startPoints[0].name: \"Wall\" already names a world prop of the world\nt.json: " + L +
+           ".tasks[0].vehiclePos: no object named \"Start_0\""},
       {"unknown key", [](json& j) { Task(j, 0)["vehicelPos"] = "Start_0"; },
        L + ".tasks[0].vehicelPos: unknown key in a task"},
       {"crane-slider task without its camera", [](json& j) { Task(j, 1).erase("fixedCam"); },
@@ -145,13 +144,20 @@ TEST(LevelFile, BadFilesAreRefusedWithPathAndReason) {
        [](json& j) { j["modes"]["ClassicMode"]["useCheckpoints"] = false; },
        L + ".tasks[1].ParkingObject: is missing: every task shows its bay when the mode uses no "
            "check points"},
-      {"driven task without its check points", [](json& j) { Task(j, 0).erase("checkPointContainer"); },
-       L + ".tasks[0].checkPointContainer: is missing: the mode uses check points (useCheckpoints)"},
+      {"driven task without its check points",
+       [](json& j) { Task(j, 0).erase("checkPointContainer"); },
+       L + ".tasks[0].checkPointContainer: is missing: the mode uses check points "
+           "(useCheckpoints)"},
       {"unreachable target",
-       [](json& j) { Level(j)["machines"][0]["distObject"]["position"] = {23, 6, 10}; },
+       [](json& j) {
+         Level(j)["machines"][0]["distObject"]["position"] = {23, 6, 10};
+       },
        L + ".machines[0].distObject: is 3.000 m from the segment's path at its closest; the "
            "segment must come within 0.5 m of it"},
-      {"zero size", [](json& j) { Level(j)["bays"][0]["size"] = {3, 0, 6}; },
+      {"zero size",
+       [](json& j) {
+         Level(j)["bays"][0]["size"] = {3, 0, 6};
+       },
        L + ".bays[0].size: every side must be above 0"},
       {"bad bay kind", [](json& j) { Level(j)["bays"][0]["kind"] = "sideways"; },
        L + ".bays[0].kind: \"sideways\" is not one of forward, reverse, pickUp, segment"},
@@ -161,8 +167,10 @@ TEST(LevelFile, BadFilesAreRefusedWithPathAndReason) {
            "task has none"},
       {"obstacle tag misspelt",
        [](json& j) {
-         Level(j)["objects"] = json::array({{{"shape", "box"}, {"size", {1, 1, 1}},
-                                             {"position", {0, 0, 0}}, {"color", "#ffffff"},
+         Level(j)["objects"] = json::array({{{"shape", "box"},
+                                             {"size", {1, 1, 1}},
+                                             {"position", {0, 0, 0}},
+                                             {"color", "#ffffff"},
                                              {"tag", "Human"}}});
        },
        L + ".objects[0].tag: \"Human\" is not an obstacle tag (TrafficCar, human, safePoint)"},
@@ -170,16 +178,19 @@ TEST(LevelFile, BadFilesAreRefusedWithPathAndReason) {
        [](json& j) { j["modes"]["CraneMode"] = j["modes"]["ClassicMode"]; },
        "modes.CraneMode: CraneMode belongs to scene 7, not to scene 8"},
       {"AllVehicle short",
-       [](json& j) { j["modes"]["ClassicMode"]["AllVehicle"] = {0, 1, 2}; },
+       [](json& j) {
+         j["modes"]["ClassicMode"]["AllVehicle"] = {0, 1, 2};
+       },
        "modes.ClassicMode.AllVehicle: lists 3 vehicles; CarID 0..11 must each find its car\n"
        "t.json: modes.ClassicMode.levels[0].tasks[0].vehicle: no object named \"cmero\""},
-      {"AllVehicle out of order",
-       [](json& j) { j["modes"]["ClassicMode"]["AllVehicle"][3] = 4; },
+      {"AllVehicle out of order", [](json& j) { j["modes"]["ClassicMode"]["AllVehicle"][3] = 4; },
        "modes.ClassicMode.AllVehicle[3]: entry 3 must be car 3 (CarID and the car catalogue "
        "share the index)"},
       {"mesh index past its vertices",
        [](json& j) {
-         j["world"].push_back({{"shape", "mesh"}, {"position", {0, 0, 0}}, {"color", "#ffffff"},
+         j["world"].push_back({{"shape", "mesh"},
+                               {"position", {0, 0, 0}},
+                               {"color", "#ffffff"},
                                {"vertices", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}},
                                {"indices", {0, 1, 3}}});
        },
@@ -250,7 +261,8 @@ TEST(LevelFile, ProblemsAreCollectedAndBounded) {
   EXPECT_EQ(errors.back(), "t.json: ... and 11 more problems");
   // Problems come in file order, every one named by its path.
   EXPECT_EQ(errors[0], "t.json: modes.ClassicMode.levels[0].timer: -1 is out of range (1..36000)");
-  EXPECT_EQ(errors[1], "t.json: modes.ClassicMode.levels[0].tasks[0].junk100: unknown key in a task");
+  EXPECT_EQ(errors[1],
+            "t.json: modes.ClassicMode.levels[0].tasks[0].junk100: unknown key in a task");
 }
 
 TEST(LevelFile, MissingFileIsNamed) {

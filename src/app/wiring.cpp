@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "driving/driving_play_verbs.h"
 #include "engine/physics.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
@@ -42,6 +43,7 @@ void InstallGameSystems() {
 void AddGameVerbs(play::VerbTable& table) {
   services::AddPlayVerbs(table);  // remote, ads, expect event / no-event / count / remote
   puzzle::AddPlayVerbs(table);    // drag, packs, expect block
+  driving::AddPlayVerbs(table);   // levels
   // The window build adds the front end's verbs (desktop::AddPlayVerbs: screenshot) on top of
   // these where it runs a script; the headless core cannot link them.
 }

@@ -18,10 +18,18 @@ int CarCatalog::Find(std::string_view name) const {
 }
 
 const std::vector<std::string>& SpeedTableNames() {
-  static const std::vector<std::string> names = {
-      "Lykan hyper police", "Lykan hyper sport", "lamborghini aventador",
-      "lamborghini aventador sport", "LAMBORGHINI", "LAMBORGHINI sport", "pugani huayra",
-      "pugani huayra sport", "la ferrari", "la ferrari sport", "cmero", "cmero sport"};
+  static const std::vector<std::string> names = {"Lykan hyper police",
+                                                 "Lykan hyper sport",
+                                                 "lamborghini aventador",
+                                                 "lamborghini aventador sport",
+                                                 "LAMBORGHINI",
+                                                 "LAMBORGHINI sport",
+                                                 "pugani huayra",
+                                                 "pugani huayra sport",
+                                                 "la ferrari",
+                                                 "la ferrari sport",
+                                                 "cmero",
+                                                 "cmero sport"};
   return names;
 }
 
@@ -49,11 +57,31 @@ namespace {
 CarHandling ReadHandling(const Fields& f) {
   CarHandling h;
   const CarHandling d;
-  f.Known({"mass", "motorForce", "brakeForce", "handbrakeForce", "idleBrakeForce",
-           "maxReverseSpeed", "steerAngle", "steerSpeed", "highSpeedSteer", "drive", "wheelbase",
-           "track", "wheelRadius", "wheelY", "suspensionRestLength", "suspensionStiffness",
-           "suspensionCompression", "suspensionRelaxation", "suspensionTravel", "tyreGrip",
-           "rollInfluence", "centerOfMass", "bodySize", "bodyCenter", "truckMassScale",
+  f.Known({"mass",
+           "motorForce",
+           "brakeForce",
+           "handbrakeForce",
+           "idleBrakeForce",
+           "maxReverseSpeed",
+           "steerAngle",
+           "steerSpeed",
+           "highSpeedSteer",
+           "drive",
+           "wheelbase",
+           "track",
+           "wheelRadius",
+           "wheelY",
+           "suspensionRestLength",
+           "suspensionStiffness",
+           "suspensionCompression",
+           "suspensionRelaxation",
+           "suspensionTravel",
+           "tyreGrip",
+           "rollInfluence",
+           "centerOfMass",
+           "bodySize",
+           "bodyCenter",
+           "truckMassScale",
            "truckMaxSpeed"});
   h.mass = f.Float("mass", d.mass, 1, 100000);
   h.motorForce = f.Float("motorForce", d.motorForce, 0, 1e6);

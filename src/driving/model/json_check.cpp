@@ -113,14 +113,14 @@ bool ReadNumber(const json& j, const std::string& path, Problems& p, double lo, 
 bool ReadVector(const json& j, const std::string& path, Problems& p, double lo, double hi,
                 Vec3* out) {
   if (!j.is_array() || j.size() != 3) {
-    p.Add(path, "must be [x, y, z], not " + (j.is_array() ? std::to_string(j.size()) +
-                                                                " numbers"
-                                                          : KindOf(j)));
+    p.Add(path, "must be [x, y, z], not " +
+                    (j.is_array() ? std::to_string(j.size()) + " numbers" : KindOf(j)));
     return false;
   }
   double v[3] = {0, 0, 0};
   bool good = true;
-  for (std::size_t i = 0; i < 3; ++i) good = ReadNumber(j[i], Index(path, i), p, lo, hi, &v[i]) && good;
+  for (std::size_t i = 0; i < 3; ++i)
+    good = ReadNumber(j[i], Index(path, i), p, lo, hi, &v[i]) && good;
   if (!good) return false;
   *out = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
   return true;

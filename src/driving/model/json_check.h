@@ -88,9 +88,9 @@ class Fields {
 };
 
 // A number of a JSON value in lo..hi: false (and a problem at `path`) otherwise.
-bool ReadNumber(const nlohmann::json& j, const std::string& path, Problems& p, double lo,
-                double hi, double* out);
-bool ReadVector(const nlohmann::json& j, const std::string& path, Problems& p, double lo,
-                double hi, Vec3* out);
+bool ReadNumber(const nlohmann::json& j, const std::string& path, Problems& p, double lo, double hi,
+                double* out);
+bool ReadVector(const nlohmann::json& j, const std::string& path, Problems& p, double lo, double hi,
+                Vec3* out);
 
 }  // namespace driving::check

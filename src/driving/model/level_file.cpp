@@ -28,9 +28,9 @@ struct RootInfo {
   int scene;
 };
 constexpr RootInfo kRoots[] = {
-    {ModeRoot::CraneMode, "CraneMode", 7},     {ModeRoot::ProPlazaMode, "ProPlazaMode", 7},
-    {ModeRoot::PlazaMode, "PlazaMode", 7},     {ModeRoot::TestDriveMode, "TestDriveMode", 7},
-    {ModeRoot::BossMode, "BossMode", 7},       {ModeRoot::ClassicMode, "ClassicMode", 8},
+    {ModeRoot::CraneMode, "CraneMode", 7},   {ModeRoot::ProPlazaMode, "ProPlazaMode", 7},
+    {ModeRoot::PlazaMode, "PlazaMode", 7},   {ModeRoot::TestDriveMode, "TestDriveMode", 7},
+    {ModeRoot::BossMode, "BossMode", 7},     {ModeRoot::ClassicMode, "ClassicMode", 8},
     {ModeRoot::TrickyMode, "TrickyMode", 9},
 };
 
@@ -103,7 +103,7 @@ void Register(Registry& reg, const Registry* world, const std::string& name, Nam
 struct Scope {
   const Registry* group = nullptr;  // null at mode level
   const Registry* world = nullptr;
-  const Registry* cars = nullptr;          // the mode's player cars
+  const Registry* cars = nullptr;              // the mode's player cars
   const std::vector<Registry>* all = nullptr;  // every group of the mode (mode-level names)
 
   const Named* Find(std::string_view name) const {
@@ -159,15 +159,15 @@ bool Positive(Vec3 v) {
 
 Prop ReadProp(const Fields& f, bool inGroup) {
   Prop o;
-  f.Known({"name", "shape", "size", "position", "rotation", "color", "material", "collider",
-           "tag", "vertices", "indices"});
+  f.Known({"name", "shape", "size", "position", "rotation", "color", "material", "collider", "tag",
+           "vertices", "indices"});
   o.name = f.Name("name", false);
-  o.shape = static_cast<Shape>(
-      f.Choice("shape", {"box", "cylinder", "plane", "ramp", "mesh"}, 0, true));
+  o.shape =
+      static_cast<Shape>(f.Choice("shape", {"box", "cylinder", "plane", "ramp", "mesh"}, 0, true));
   o.position = f.Vector("position", {}, -kWorld, kWorld, true);
   o.rotation = f.Vector("rotation", {}, -kAngle, kAngle, false);
-  o.collider = static_cast<ColliderKind>(
-      f.Choice("collider", {"box", "mesh", "none", "trigger"}, 0, false));
+  o.collider =
+      static_cast<ColliderKind>(f.Choice("collider", {"box", "mesh", "none", "trigger"}, 0, false));
   o.material = f.Text("material", "");
   if (!o.material.empty()) {
     bool known = false;
@@ -416,8 +416,9 @@ struct GroupReader {
                                      " m from the segment's path at its closest; the segment "
                                      "must come within 0.5 m of it");
           else if (Length(rel) <= 0.5f)
-            m.Fail("distObject", "is within 0.5 m of the segment at rest: the task would end "
-                                 "at once");
+            m.Fail("distObject",
+                   "is within 0.5 m of the segment at rest: the task would end "
+                   "at once");
         }
       }
     } else {
@@ -466,7 +467,8 @@ struct GroupReader {
       auto need = [&](const std::string& v, const char* k, const char* why) {
         if (i < playable && v.empty()) p.Add(key(k), std::string("is missing: ") + why);
       };
-      const Named* vend = Resolve(s, t.vendingObject, key("vendingObject"), p, {Kind::VendingObject});
+      const Named* vend =
+          Resolve(s, t.vendingObject, key("vendingObject"), p, {Kind::VendingObject});
       const Named* seg = Resolve(s, t.segment, key("segment"), p, {Kind::Segment});
       const Named* cam = Resolve(s, t.fixedCam, key("fixedCam"), p, {Kind::FixedCam});
       Resolve(s, t.smartCrane, key("smartCrane"), p, {});
@@ -479,11 +481,11 @@ struct GroupReader {
         need(t.segment, "segment", "a crane-slider task measures the reach from it");
         need(t.fixedCam, "fixedCam", "a crane-slider task places the fixed camera there");
         if (vend && seg && vend->index != seg->index)
-          p.Add(key("segment"), Quote(t.segment) + " belongs to another machine than " +
-                                    Quote(t.vendingObject));
+          p.Add(key("segment"),
+                Quote(t.segment) + " belongs to another machine than " + Quote(t.vendingObject));
         if (vend && cam && vend->index != cam->index)
-          p.Add(key("fixedCam"), Quote(t.fixedCam) + " belongs to another machine than " +
-                                     Quote(t.vendingObject));
+          p.Add(key("fixedCam"),
+                Quote(t.fixedCam) + " belongs to another machine than " + Quote(t.vendingObject));
         if (t.isAttach) need(t.vehicle, "vehicle", "an attached vehicle rides on the segment");
       } else if (t.isAttach) {
         p.Add(key("isAttach"), "only a crane-slider task (isVendingObject) attaches a vehicle");
@@ -590,11 +592,12 @@ bool Load(const json& doc, check::Problems& p, const CarCatalog& cars, LevelFile
     if (f.Has("AllVehicle") && av.size() < static_cast<std::size_t>(CarCatalog::kPlayerCars))
       f.Fail("AllVehicle", "lists " + std::to_string(av.size()) +
                                " vehicles; CarID 0..11 must each find its car");
-    m.currentSelectedCar = f.Int("currentSelectedCar", 0, 0, 1 << 20, m.root == ModeRoot::CraneMode);
+    m.currentSelectedCar =
+        f.Int("currentSelectedCar", 0, 0, 1 << 20, m.root == ModeRoot::CraneMode);
     if (m.root == ModeRoot::CraneMode && !m.AllVehicle.empty() &&
         m.currentSelectedCar >= static_cast<int>(m.AllVehicle.size()))
-      f.Fail("currentSelectedCar", "must index AllVehicle (0.." +
-                                       std::to_string(m.AllVehicle.size() - 1) + ")");
+      f.Fail("currentSelectedCar",
+             "must index AllVehicle (0.." + std::to_string(m.AllVehicle.size() - 1) + ")");
     if (const json* j = f.Get("gameCamera")) {
       Fields c(*j, f.PathOf("gameCamera"), p, "a camera");
       if (c.ok()) {
@@ -767,8 +770,8 @@ bool LoadLevelText(std::string_view text, std::string_view source, const CarCata
 
 bool LoadLevelFile(const std::string& path, const CarCatalog& cars, LevelFile* out,
                    std::vector<std::string>* errors) {
-  return LoadWith([&](std::string* err) { return util::ParseJsonFile(path, err); }, path, cars,
-                  out, errors);
+  return LoadWith([&](std::string* err) { return util::ParseJsonFile(path, err); }, path, cars, out,
+                  errors);
 }
 
 }  // namespace driving

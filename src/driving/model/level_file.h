@@ -161,8 +161,15 @@ struct LevelGroup {
   std::vector<Prop> objects;  // obstacles (tagged) and named props
 };
 
-enum class ModeRoot { CraneMode, ProPlazaMode, PlazaMode, TestDriveMode, BossMode, ClassicMode,
-                      TrickyMode };
+enum class ModeRoot {
+  CraneMode,
+  ProPlazaMode,
+  PlazaMode,
+  TestDriveMode,
+  BossMode,
+  ClassicMode,
+  TrickyMode
+};
 const char* ModeRootName(ModeRoot root);
 
 struct CameraPose {

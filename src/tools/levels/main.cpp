@@ -133,7 +133,10 @@ struct P2 {
 class Canvas {
  public:
   Canvas(int size, float minX, float minZ, float span, int margin)
-      : size_(size), px_(static_cast<std::size_t>(size) * size * 3, 0), minX_(minX), minZ_(minZ),
+      : size_(size),
+        px_(static_cast<std::size_t>(size) * size * 3, 0),
+        minX_(minX),
+        minZ_(minZ),
         margin_(margin) {
     scale_ = (size - 2.0f * margin) / span;
     Fill({40, 44, 52});
@@ -201,8 +204,7 @@ class Canvas {
       const float* v = reinterpret_cast<const float*>(buf.data() + q * 64);
       const float qx0 = v[0], qy0 = v[1], qx1 = v[8], qy1 = v[9];
       for (int py = static_cast<int>(y + qy0 * scale); py < y + qy1 * scale; ++py)
-        for (int px = static_cast<int>(x + qx0 * scale); px < x + qx1 * scale; ++px)
-          Dot(px, py, c);
+        for (int px = static_cast<int>(x + qx0 * scale); px < x + qx1 * scale; ++px) Dot(px, py, c);
     }
   }
   // Text with a dark halo, so it reads on any ground.
@@ -237,7 +239,7 @@ constexpr float kDeg = 3.14159265f / 180.0f;
 // The four corners of a footprint: width along the object's right, length along its forward.
 std::vector<P2> Footprint(const Canvas& cv, Vec3 pos, float heading, float w, float l) {
   const float h = heading * kDeg;
-  const float fx = std::sin(h), fz = std::cos(h);  // forward
+  const float fx = std::sin(h), fz = std::cos(h);   // forward
   const float rx = std::cos(h), rz = -std::sin(h);  // right
   std::vector<P2> out;
   const float sx[4] = {-1, 1, 1, -1}, sz[4] = {-1, -1, 1, 1};
@@ -387,7 +389,9 @@ int Map(const std::string& file, const std::string& group, const std::string& ou
   std::vector<const Prop*> props;
   for (const Prop& o : level.world) props.push_back(&o);
   std::stable_sort(props.begin(), props.end(), [](const Prop* a, const Prop* c) {
-    auto top = [](const Prop* o) { return o->position.y + (o->shape == Shape::Mesh ? 0 : o->size.y); };
+    auto top = [](const Prop* o) {
+      return o->position.y + (o->shape == Shape::Mesh ? 0 : o->size.y);
+    };
     return top(a) < top(c);
   });
   for (const Prop* o : props) DrawProp(cv, *o);
@@ -412,7 +416,10 @@ int Map(const std::string& file, const std::string& group, const std::string& ou
     P2 cam = cv.ToPx(m.fixedCam.position.x, m.fixedCam.position.z);
     P2 look = cv.ToPx(m.fixedCam.lookAt.x, m.fixedCam.lookAt.z);
     cv.Line(cam, look, {200, 200, 200}, 1);
-    cv.Poly({{cam.x - 5, cam.y - 5}, {cam.x + 5, cam.y - 5}, {cam.x + 5, cam.y + 5}, {cam.x - 5, cam.y + 5}},
+    cv.Poly({{cam.x - 5, cam.y - 5},
+             {cam.x + 5, cam.y - 5},
+             {cam.x + 5, cam.y + 5},
+             {cam.x - 5, cam.y + 5}},
             {20, 20, 20});
     P2 at = cv.ToPx(m.position.x, m.position.z);
     cv.Label(at.x + 8, at.y + 8, m.name, {255, 230, 80}, ts);
@@ -438,12 +445,15 @@ int Map(const std::string& file, const std::string& group, const std::string& ou
       P2 c = cv.ToPx(p.position.x, p.position.z);
       std::string n = std::to_string(i + 1);
       cv.Label(c.x + 6, c.y - 16 * ts, n, col, ts + 0.5f);
-      if (i == 0) cv.Label(c.x + 6 + Canvas::TextWidth(n, ts + 0.5f) + 4, c.y - 12 * ts, chain.name, col, ts * 0.5f + 0.5f);
+      if (i == 0)
+        cv.Label(c.x + 6 + Canvas::TextWidth(n, ts + 0.5f) + 4, c.y - 12 * ts, chain.name, col,
+                 ts * 0.5f + 0.5f);
     }
   }
   for (const PlacedVehicle& v : g.vehicles) {
     const CarEntry& car = cars.cars[static_cast<std::size_t>(v.car)];
-    auto fp = Footprint(cv, v.position, v.heading, car.handling.bodySize.x, car.handling.bodySize.z);
+    auto fp =
+        Footprint(cv, v.position, v.heading, car.handling.bodySize.x, car.handling.bodySize.z);
     cv.Poly(fp, ToRgb(car.color));
     cv.Outline(fp, {15, 15, 15}, 1.5f);
     P2 c = cv.ToPx(v.position.x, v.position.z);
@@ -469,8 +479,8 @@ int Map(const std::string& file, const std::string& group, const std::string& ou
   std::string title = std::string(ModeRootName(mode->root)) + " / " + std::to_string(index);
   if (!g.name.empty()) title += "  " + g.name;
   title += "   timer " + std::to_string(static_cast<int>(g.details.timer)) + " s, " +
-           std::to_string(g.details.totalTask) + " of " +
-           std::to_string(g.details.tasks.size()) + " tasks";
+           std::to_string(g.details.totalTask) + " of " + std::to_string(g.details.tasks.size()) +
+           " tasks";
   const float fs = static_cast<float>(size);
   cv.Poly({{0, 0}, {fs, 0}, {fs, 18 * ts}, {0, 18 * ts}}, {28, 30, 36});
   cv.Poly({{0, fs - 20 * ts}, {fs, fs - 20 * ts}, {fs, fs}, {0, fs}}, {28, 30, 36});
@@ -510,8 +520,9 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
 
   auto* check = cli.add_subcommand(
-      "check", "Check level files and car files (default: content/cars.json and every file of "
-               "content/levels/); prints each problem, exits 0 only when all are valid");
+      "check",
+      "Check level files and car files (default: content/cars.json and every file of "
+      "content/levels/); prints each problem, exits 0 only when all are valid");
   std::vector<std::string> files;
   check->add_option("FILE", files, "Level or car files")->type_name("FILE");
 
