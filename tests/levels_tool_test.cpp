@@ -57,7 +57,8 @@ class LevelsTool : public ::testing::Test {
 TEST_F(LevelsTool, CheckPassesTheShippedFiles) {
   ToolRun run = RunTool("check");
   EXPECT_EQ(run.status, 0) << run.output;
-  for (const char* f : {"cars.json: ok", "gameplay.json: ok", "classic.json: ok", "tricky.json: ok"})
+  for (const char* f :
+       {"cars.json: ok", "gameplay.json: ok", "classic.json: ok", "tricky.json: ok"})
     EXPECT_NE(run.output.find(f), std::string::npos) << f << "\n" << run.output;
   run = RunTool("check '" + Fixture() + "'");
   EXPECT_EQ(run.status, 0) << run.output;
