@@ -35,8 +35,7 @@ bool Named(const List& list, const std::string& name) {
 }
 
 void CheckGroup(const driving::LevelGroup& g, const driving::CarCatalog& cars) {
-  if (g.details.totalTask < 0 ||
-      g.details.totalTask > static_cast<int>(g.details.tasks.size()) ||
+  if (g.details.totalTask < 0 || g.details.totalTask > static_cast<int>(g.details.tasks.size()) ||
       !std::isfinite(g.details.timer) || g.details.timer <= 0)
     __builtin_trap();
   for (const auto& v : g.vehicles) {
@@ -48,9 +47,9 @@ void CheckGroup(const driving::LevelGroup& g, const driving::CarCatalog& cars) {
     if (!(b.size.x > 0 && b.size.y > 0 && b.size.z > 0)) __builtin_trap();
   }
   for (const auto& m : g.machines) {
-    const float len = std::sqrt(m.motion.axis.x * m.motion.axis.x +
-                                m.motion.axis.y * m.motion.axis.y +
-                                m.motion.axis.z * m.motion.axis.z);
+    const float len =
+        std::sqrt(m.motion.axis.x * m.motion.axis.x + m.motion.axis.y * m.motion.axis.y +
+                  m.motion.axis.z * m.motion.axis.z);
     if (std::fabs(len - 1.0f) > 1e-3f || !(m.motion.max > m.motion.min)) __builtin_trap();
   }
   for (const auto& t : g.details.tasks) {
@@ -73,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ok = driving::LoadLevelText(text, "fuzz.json", cars, &file, &errors);
   if (ok != errors.empty()) __builtin_trap();
   if (!ok && (!file.modes.empty() || !file.world.empty())) __builtin_trap();  // refused: empty
-  if (errors.size() > 21) __builtin_trap();                                    // bounded
+  if (errors.size() > 21) __builtin_trap();                                   // bounded
   for (const auto& p : file.world) Finite(p.position);
   for (const auto& m : file.modes) {
     for (int car : m.AllVehicle)

@@ -54,13 +54,22 @@ bool LoadCars(const std::string& path, CarCatalog* cars) {
   return false;
 }
 
+// A shipped file as the designer would type it from where the tool runs (content/levels/...),
+// else as it is.
+std::string Shown(const std::filesystem::path& p) {
+  std::error_code ec;
+  auto rel = std::filesystem::proximate(p, ec);
+  if (ec || rel.empty() || *rel.begin() == "..") return p.string();
+  return rel.string();
+}
+
 int Check(std::vector<std::string> files, const std::string& carsPath) {
   if (files.empty()) {
-    files.push_back(carsPath);
+    files.push_back(Shown(carsPath));
     std::vector<std::string> levels;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(ContentDir() + "/levels", ec))
-      if (entry.path().extension() == ".json") levels.push_back(entry.path().string());
+      if (entry.path().extension() == ".json") levels.push_back(Shown(entry.path()));
     std::sort(levels.begin(), levels.end());
     files.insert(files.end(), levels.begin(), levels.end());
   }
@@ -69,6 +78,7 @@ int Check(std::vector<std::string> files, const std::string& carsPath) {
   const bool carsOk = LoadCarCatalog(carsPath, &cars, &carErrors);
   int bad = 0;
   bool carsReported = false;
+  std::error_code ec;
   for (const std::string& file : files) {
     std::vector<std::string> errors;
     bool ok = false;
@@ -76,7 +86,7 @@ int Check(std::vector<std::string> files, const std::string& carsPath) {
       CarCatalog c;
       ok = LoadCarCatalog(file, &c, &errors);
       if (ok) std::cout << file << ": ok, " << c.cars.size() << " cars\n";
-      if (file == carsPath) carsReported = true;
+      if (std::filesystem::equivalent(file, carsPath, ec)) carsReported = true;
     } else if (!carsOk) {
       if (!carsReported) {
         for (const auto& e : carErrors) std::cout << e << "\n";
@@ -196,7 +206,8 @@ class Canvas {
   }
   // Text at a pixel position (top left), in stb's small font scaled up.
   void Text(float x, float y, const std::string& s, Rgb c, float scale = 2.0f) {
-    std::vector<char> buf(s.size() * 270 + 64);
+    // Far more than stb needs per character (about 270 bytes on average, more for some).
+    std::vector<char> buf(s.size() * 1200 + 64);
     std::string text = s;
     const int quads =
         stb_easy_font_print(0, 0, text.data(), nullptr, buf.data(), static_cast<int>(buf.size()));
@@ -485,8 +496,18 @@ int Map(const std::string& file, const std::string& group, const std::string& ou
   cv.Poly({{0, 0}, {fs, 0}, {fs, 18 * ts}, {0, 18 * ts}}, {28, 30, 36});
   cv.Poly({{0, fs - 20 * ts}, {fs, fs - 20 * ts}, {fs, fs}, {0, fs}}, {28, 30, 36});
   cv.Label(8, 4, title, {255, 255, 255}, ts);
+  // The legend drops to the small font when it would not fit.
+  const char* names[] = {"forward",      "reverse", "pick-up",    "segment",
+                         "check points", "start",   "crane path", "10 m"};
+  float ls = ts;
+  for (;;) {
+    float w = 8 + 10.0f * cv.scale();
+    for (const char* n : names) w += 22 * ls + Canvas::TextWidth(n, ls);
+    if (w <= fs || ls <= 1.0f) break;
+    ls = 1.0f;
+  }
   float x = 8, y = size - 14 * ts - 4;
-  auto key = [&](Rgb c, const std::string& s) {
+  auto key = [&, ts = ls](Rgb c, const std::string& s) {
     cv.Poly({{x, y}, {x + 10 * ts, y}, {x + 10 * ts, y + 8 * ts}, {x, y + 8 * ts}}, c);
     cv.Label(x + 12 * ts, y, s, {230, 230, 230}, ts);
     x += 12 * ts + Canvas::TextWidth(s, ts) + 10 * ts;
@@ -499,8 +520,8 @@ int Map(const std::string& file, const std::string& group, const std::string& ou
   key({255, 255, 255}, "start");
   key({255, 230, 80}, "crane path");
   const float bar = 10.0f * cv.scale();
-  cv.Line({x, y + 4 * ts}, {x + bar, y + 4 * ts}, {255, 255, 255}, 2);
-  cv.Label(x + bar + 4, y, "10 m", {230, 230, 230}, ts);
+  cv.Line({x, y + 4 * ls}, {x + bar, y + 4 * ls}, {255, 255, 255}, 2);
+  cv.Label(x + bar + 4, y, "10 m", {230, 230, 230}, ls);
 
   if (!cv.Save(out)) {
     std::cerr << "tightspot-levels map: cannot write " << out << "\n";
