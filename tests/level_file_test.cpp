@@ -165,6 +165,9 @@ TEST(LevelFile, BadFilesAreRefusedWithPathAndReason) {
        [](json& j) { Level(j)["bays"][0]["kind"] = "pickUp"; },
        L + ".tasks[0].ParkingObject: a pick-up bay loads the task's vendingObject machine; the "
            "task has none"},
+      {"bay too small for its vehicle", [](json& j) { Task(j, 0)["vehicle"] = "Truck"; },
+       L + ".tasks[0].ParkingObject: \"Bay_0\" (3.0 x 6.0 m) is smaller than the body of "
+           "\"Delivery truck\" (2.4 x 8.2 m)"},
       {"obstacle tag misspelt",
        [](json& j) {
          Level(j)["objects"] = json::array({{{"shape", "box"},

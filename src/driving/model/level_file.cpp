@@ -1,6 +1,7 @@
 #include "driving/model/level_file.h"
 
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <map>
 #include <set>
@@ -151,6 +152,12 @@ float Length(Vec3 v) {
 
 Vec3 Sub(Vec3 a, Vec3 b) {
   return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+std::string Metres(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
+  return buf;
 }
 
 bool Positive(Vec3 v) {
@@ -472,7 +479,7 @@ struct GroupReader {
       const Named* seg = Resolve(s, t.segment, key("segment"), p, {Kind::Segment});
       const Named* cam = Resolve(s, t.fixedCam, key("fixedCam"), p, {Kind::FixedCam});
       Resolve(s, t.smartCrane, key("smartCrane"), p, {});
-      Resolve(s, t.vehicle, key("vehicle"), p, {Kind::Vehicle, Kind::PlayerCar});
+      const Named* car = Resolve(s, t.vehicle, key("vehicle"), p, {Kind::Vehicle, Kind::PlayerCar});
       Resolve(s, t.vehiclePos, key("vehiclePos"), p, {Kind::StartPoint});
       Resolve(s, t.checkPointContainer, key("checkPointContainer"), p, {Kind::Chain});
       const Named* bay = Resolve(s, t.ParkingObject, key("ParkingObject"), p, {Kind::Bay});
@@ -501,6 +508,23 @@ struct GroupReader {
         need(t.ParkingObject, "ParkingObject",
              "every task shows its bay when the mode uses no check points");
       if (t.isParking) need(t.ParkingObject, "ParkingObject", "a parking task ends in its bay");
+      if (bay && car && t.isVehicle) {
+        // The authored vehicle must fit the bay it parks in (the player's car, which may
+        // replace it, is never bigger than a player car).
+        const Bay& b = g.bays[static_cast<std::size_t>(bay->index)];
+        const int index = car->kind == Kind::Vehicle
+                              ? g.vehicles[static_cast<std::size_t>(car->index)].car
+                              : car->index;
+        if (cars.Has(index)) {
+          const CarEntry& c = cars.cars[static_cast<std::size_t>(index)];
+          const Vec3 body = c.handling.bodySize;
+          if (b.size.x < body.x || b.size.z < body.z)
+            p.Add(key("ParkingObject"), Quote(b.name) + " (" + Metres(b.size.x) + " x " +
+                                            Metres(b.size.z) + " m) is smaller than the body of " +
+                                            Quote(c.name) + " (" + Metres(body.x) + " x " +
+                                            Metres(body.z) + " m)");
+        }
+      }
       if (bay) {
         BayKind kind = g.bays[static_cast<std::size_t>(bay->index)].kind;
         if (kind == BayKind::PickUp && t.vendingObject.empty())
