@@ -168,6 +168,12 @@ TEST(LevelFile, BadFilesAreRefusedWithPathAndReason) {
       {"bay too small for its vehicle", [](json& j) { Task(j, 0)["vehicle"] = "Truck"; },
        L + ".tasks[0].ParkingObject: \"Bay_0\" (3.0 x 6.0 m) is smaller than the body of "
            "\"Delivery truck\" (2.4 x 8.2 m)"},
+      {"start inside its bay",
+       [](json& j) {
+         Level(j)["startPoints"][0]["position"] = {0.5, 0, 30};
+       },
+       L + ".tasks[0].vehiclePos: \"Start_0\" lies inside \"Bay_0\": the vehicle would park as "
+           "the task starts"},
       {"obstacle tag misspelt",
        [](json& j) {
          Level(j)["objects"] = json::array({{{"shape", "box"},

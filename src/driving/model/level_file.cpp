@@ -480,7 +480,7 @@ struct GroupReader {
       const Named* cam = Resolve(s, t.fixedCam, key("fixedCam"), p, {Kind::FixedCam});
       Resolve(s, t.smartCrane, key("smartCrane"), p, {});
       const Named* car = Resolve(s, t.vehicle, key("vehicle"), p, {Kind::Vehicle, Kind::PlayerCar});
-      Resolve(s, t.vehiclePos, key("vehiclePos"), p, {Kind::StartPoint});
+      const Named* start = Resolve(s, t.vehiclePos, key("vehiclePos"), p, {Kind::StartPoint});
       Resolve(s, t.checkPointContainer, key("checkPointContainer"), p, {Kind::Chain});
       const Named* bay = Resolve(s, t.ParkingObject, key("ParkingObject"), p, {Kind::Bay});
       if (t.isVendingObject) {
@@ -524,6 +524,16 @@ struct GroupReader {
                                             Quote(c.name) + " (" + Metres(body.x) + " x " +
                                             Metres(body.z) + " m)");
         }
+      }
+      if (bay && start && t.isVehicle) {
+        // A forward bay accepts the first step it finds the vehicle inside and aligned.
+        const Bay& b = g.bays[static_cast<std::size_t>(bay->index)];
+        const StartPoint& sp = g.startPoints[static_cast<std::size_t>(start->index)];
+        const float turn = std::fabs(std::remainder(sp.heading - b.heading, 360.0f));
+        if (b.kind != BayKind::Reverse && Length(Sub(sp.position, b.position)) < b.minDist &&
+            (!b.checkRotation || turn < 10.0f))
+          p.Add(key("vehiclePos"), Quote(sp.name) + " lies inside " + Quote(b.name) +
+                                       ": the vehicle would park as the task starts");
       }
       if (bay) {
         BayKind kind = g.bays[static_cast<std::size_t>(bay->index)].kind;
