@@ -19,6 +19,8 @@ struct GameOptions {
   std::string dataDir;       // empty: the XDG data home
   std::string settingsFile;  // stand-ins' settings (ad fill, remote URL ...)
   std::string packsFile;     // puzzle pack file to play instead of the shipped one
+  std::string levelsFile;    // driving level file to play instead of the shipped one of the
+                             // scene it declares (main hands it to driving::SetLevelsFile)
   std::string startScene;    // index or name; empty: scene 0
   bool headless = true;
   bool memoryStore = false;  // keep prefs in memory only (tests); with no dataDir the run gets

@@ -9,6 +9,7 @@
 #include "app/play/headless.h"
 #include "app/play/play_api.h"
 #include "app/wiring.h"
+#include "driving/level_source.h"
 #include "engine/log.h"
 
 #ifdef TIGHTSPOT_HAVE_DESKTOP
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
   cli.add_option("--packs", game.packsFile, "Puzzle pack file to play instead of the shipped one")
       ->type_name("FILE")
       ->check(CLI::ExistingFile);
+  cli.add_option("--levels", game.levelsFile,
+                 "Driving level file to play instead of the shipped one of the scene it "
+                 "declares (check it with tightspot-levels check)")
+      ->type_name("FILE")
+      ->check(CLI::ExistingFile);
   cli.add_option("--scene", game.startScene, "Start directly at this scene (index or name)")
       ->type_name("NAME|INDEX");
   cli.add_option("--seconds", seconds,
@@ -80,6 +86,8 @@ int main(int argc, char** argv) {
     std::cout << play::VerbHelp(&verbs);
     return 0;
   }
+  // For the whole run, whichever way it goes on (window, headless, play script).
+  driving::SetLevelsFile(game.levelsFile);
   int width = 0, height = 0;
   if (!size.empty() && !ParseSize(size, &width, &height)) {
     std::cerr << "--size: '" << size << "' is not WxH (for example 1280x592)\n";

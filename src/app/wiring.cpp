@@ -43,8 +43,8 @@ void InstallGameSystems() {
 void AddGameVerbs(play::VerbTable& table) {
   services::AddPlayVerbs(table);  // remote, ads, expect event / no-event / count / remote
   puzzle::AddPlayVerbs(table);    // drag, packs, expect block
-  driving::AddPlayVerbs(
-      table);  // drive, place, hold, expect interactable / not-interactable / near
+  // drive, place, hold, expect interactable / not-interactable / near, levels
+  driving::AddPlayVerbs(table);
   // The window build adds the front end's verbs (desktop::AddPlayVerbs: screenshot) on top of
   // these where it runs a script; the headless core cannot link them.
 }

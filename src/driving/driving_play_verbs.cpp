@@ -19,15 +19,18 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "driving/level_source.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/input.h"
 #include "engine/object.h"
 #include "engine/play_verbs.h"
 #include "engine/ui.h"
+#include "platform/settings.h"
 #include "platform/vehicle_kit.h"
 
 namespace {
@@ -167,6 +170,20 @@ std::string ExpectNear(play::Context& ctx, const play::Line& l) {
   return fmt::format("expected {}, found ({:.2f}, {:.2f}), {:.2f} m away", want, p.x, p.z, d);
 }
 
+// levels FILE: the driving scenes read this level file (relative to the script) instead of the
+// shipped one of the scene it declares.
+std::string Levels(play::Context& c, const play::Line& l) {
+  if (l.args.size() != 1) return play::Usage(l);
+  std::filesystem::path p(l.args[0]);
+  if (p.is_relative() && !c.scriptDir.empty()) p = std::filesystem::path(c.scriptDir) / p;
+  std::error_code ec;
+  p = std::filesystem::absolute(p, ec).lexically_normal();
+  if (!std::filesystem::is_regular_file(p, ec)) return "no level file " + p.string();
+  // The next scene build reads it; the scene already built keeps what it read.
+  platform::Settings::Set(driving::kLevelsSetting, p.string());
+  return {};
+}
+
 }  // namespace
 
 namespace driving {
@@ -183,6 +200,7 @@ void AddPlayVerbs(play::VerbTable& t) {
       [](play::Context& c, const play::Line& l) { return ExpectInteractable(c, l, false); },
       "NAME");
   t.Add("expect near", &ExpectNear, "NAME X Z TOLERANCE");
+  t.Add("levels", &Levels, "FILE");
 }
 
 }  // namespace driving

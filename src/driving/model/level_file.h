@@ -1,0 +1,228 @@
+#pragma once
+// The level files of the driving scenes (content/levels/*.json): the static world, and per mode
+// root (the object that carries that mode's GameManager) the controller's authored fields and
+// its level groups, each group with its objects and its LevelDetails record.
+//
+//   {"scene": 7,
+//    "world": [PROP, ...],
+//    "modes": {"CraneMode": {"useCheckpoints": true, "parkingObjectForRef": "ParkingRef",
+//                            "vendingMachineDiablePoints": [...], "AllVehicle": [0, ..., 11],
+//                            "currentSelectedCar": 0, "levels": [GROUP, ...]}, ...}}
+//
+// A group is one child of the GameManager object, in index order, and carries its own
+// LevelDetails record (timer, totalTask, tasks), so group N and record N always go together.
+// Objects are referenced by name; a name resolves inside its group, then among the world's
+// props and the scene's player cars. Positions are metres in the world frame (+Y up, +Z north),
+// headings degrees about +Y (0 faces +Z, 90 faces +X). README.md ("Level files") lists every key.
+//
+// The loader checks every field and every reference and refuses a bad file whole, naming the
+// file, the JSON path and what is wrong:
+//   content/levels/gameplay.json: modes.PlazaMode.levels[3].tasks[1].vehiclePos: no object
+//   named "Start_7"
+// Unknown keys are refused (a misspelt key would otherwise do nothing); keys that start with
+// '_' are comments. It never throws and never stops at the first problem.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driving/model/car_catalog.h"
+#include "driving/model/model_types.h"
+
+namespace driving {
+
+enum class Shape { Box, Cylinder, Plane, Ramp, Mesh };
+enum class ColliderKind { Box, Mesh, None, Trigger };
+
+// A static piece of the world or of a group: ground, road, kerb, wall, building, prop or
+// obstacle. Box, ramp and plane take `size` (x width, y height, z length; a plane is flat and
+// its y is 0); a cylinder's x is its diameter and y its height; a ramp rises along +Z from 0 to
+// size.y. A mesh takes vertices and indices (triangles) in its own frame instead of a size.
+struct Prop {
+  std::string name;  // optional; needed to be referenced
+  Shape shape = Shape::Box;
+  Vec3 size{1.0f, 1.0f, 1.0f};
+  Vec3 position;
+  Vec3 rotation;  // degrees about X, Y, Z
+  Color color;
+  std::string material;  // one of the known materials, or empty (then `color` counts)
+  ColliderKind collider = ColliderKind::Box;
+  std::string tag;  // "", "TrafficCar", "human", "safePoint"
+  std::vector<Vec3> vertices;
+  std::vector<int> indices;
+};
+
+// A level's own vehicle, hidden until a task drives it.
+struct PlacedVehicle {
+  std::string name;  // default: the car's object name
+  int car = 0;       // index into the car catalogue
+  Vec3 position;
+  float heading = 0.0f;
+};
+
+struct StartPoint {  // a task's vehiclePos
+  std::string name;
+  Vec3 position;
+  float heading = 0.0f;
+};
+
+struct CheckPoint {
+  Vec3 position;
+  float heading = 0.0f;
+  Vec3 size{6.0f, 3.0f, 1.0f};  // the trigger volume
+};
+
+// A task's checkPointContainer: the points in the order they are taken. Empty is allowed (the
+// bay opens when the task starts).
+struct CheckPointChain {
+  std::string name;
+  std::vector<CheckPoint> points;
+};
+
+// forward: position (within minDist) and heading test; reverse: only the vehicle's rear
+// collider counts; pickUp: parking loads the task's load onto the vehicle; segment: a forward
+// bay whose parked vehicle rides on the task's segment.
+enum class BayKind { Forward, Reverse, PickUp, Segment };
+
+struct Bay {
+  std::string name;
+  BayKind kind = BayKind::Forward;
+  Vec3 position;
+  float heading = 0.0f;
+  Vec3 size{3.0f, 1.0f, 6.0f};
+  float minDist = 1.3f;
+  bool checkRotation = true;  // forward and segment bays
+};
+
+struct MachinePart {
+  std::string name;
+  Vec3 position;
+  Vec3 size{1.0f, 1.0f, 1.0f};
+  Vec3 lookAt;  // fixedCam only: where the camera looks
+};
+
+// How the animator float "multiplier" moves the segment: each second the segment travels
+// multiplier × speed metres along `axis` (normalised on load), from its rest position, kept
+// within min..max metres of it. The HUD slider sets the multiplier to minus its value.
+struct SegmentMotion {
+  Vec3 axis{0.0f, 0.0f, 1.0f};
+  float min = 0.0f;
+  float max = 1.0f;
+  float speed = 1.0f;
+};
+
+// A crane-slider machine: its body, the object that carries its VendingMachine, the moving
+// segment, the target point distObject, the fixed camera and the motion.
+struct CraneMachine {
+  std::string name;
+  Vec3 position;
+  float heading = 0.0f;
+  Vec3 size{4.0f, 6.0f, 4.0f};
+  Color color{0.85f, 0.65f, 0.1f, 1.0f};
+  std::string vendingObject;
+  MachinePart segment, distObject, fixedCam;
+  SegmentMotion motion;
+};
+
+enum class VehicleType { cars = 0, truck = 1, parkingTruck = 2 };
+
+struct GMTask {
+  bool isVendingObject = false;
+  std::string vendingObject;
+  std::string segment;
+  std::string fixedCam;
+  bool isAttach = false;
+  bool isActive = false;
+  std::string smartCrane;
+  VehicleType vehicleType = VehicleType::cars;
+  bool isVehicle = false;
+  std::string vehicle;
+  std::string vehiclePos;
+  std::string checkPointContainer;
+  bool isParking = false;
+  std::string ParkingObject;
+  std::string objective;
+};
+
+struct LevelDetails {
+  float timer = 60.0f;
+  int totalTask = 0;
+  std::vector<GMTask> tasks;
+};
+
+struct LevelGroup {
+  std::string name;
+  LevelDetails details;
+  std::vector<PlacedVehicle> vehicles;
+  std::vector<StartPoint> startPoints;
+  std::vector<CheckPointChain> checkPoints;
+  std::vector<Bay> bays;
+  std::vector<CraneMachine> machines;
+  std::vector<Prop> objects;  // obstacles (tagged) and named props
+};
+
+enum class ModeRoot {
+  CraneMode,
+  ProPlazaMode,
+  PlazaMode,
+  TestDriveMode,
+  BossMode,
+  ClassicMode,
+  TrickyMode
+};
+const char* ModeRootName(ModeRoot root);
+
+struct CameraPose {
+  bool set = false;
+  Vec3 position;
+  Vec3 lookAt;
+};
+
+// One mode root: the GameManager's authored fields and its level groups.
+struct ModeLevels {
+  ModeRoot root = ModeRoot::CraneMode;
+  bool useCheckpoints = false;
+  std::string parkingObjectForRef;  // empty: none
+  std::vector<std::string> vendingMachineDiablePoints;
+  std::vector<int> AllVehicle;  // car indices: entry i is car i for the 12 player cars (CarID),
+                                // then the mode's own vehicles
+  int currentSelectedCar = 0;   // crane mode's vehicle (index into AllVehicle)
+  CameraPose gameCamera;        // the crane view camera; unset: none
+  bool hasFollowCameraTruck = false;
+  float followCameraTruckDistance = 12.0f, followCameraTruckHeight = 5.0f;
+  bool hasMinimap = false;
+  float minimapHeight = 60.0f;  // the minimap camera above the vehicle
+  std::vector<LevelGroup> levels;
+};
+
+struct LevelFile {
+  std::string source;  // the file it came from
+  int scene = 7;       // build index: 7 "GamePlay", 8 classic, 9 "parking levels"
+  std::vector<Prop> world;
+  std::vector<ModeLevels> modes;  // at most one per root
+
+  const ModeLevels* Mode(ModeRoot root) const;
+};
+
+// The known material names and the colour each stands for where no texture is drawn.
+struct Material {
+  const char* name;
+  Color color;
+};
+const std::vector<Material>& Materials();
+// The colour a prop is drawn in: its material's, else its own.
+Color PropColor(const Prop& prop);
+
+// The shipped level file of a gameplay scene (7, 8, 9), or empty for another scene.
+std::string DefaultLevelFilePath(int scene);
+// The scene a level file's text declares ("scene"), or -1 when it does not parse that far.
+int DeclaredScene(std::string_view text);
+
+// Reads and checks a level file against the car catalogue. On failure returns false, leaves
+// `out` empty, and fills `errors` with at most 20 problems, then "... and N more problems".
+bool LoadLevelText(std::string_view text, std::string_view source, const CarCatalog& cars,
+                   LevelFile* out, std::vector<std::string>* errors);
+bool LoadLevelFile(const std::string& path, const CarCatalog& cars, LevelFile* out,
+                   std::vector<std::string>* errors);
+
+}  // namespace driving

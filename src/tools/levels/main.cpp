@@ -1,0 +1,572 @@
+// tightspot-levels: the designers' tool for the driving levels.
+//
+//   tightspot-levels check [FILE...]                 check level files and the car file
+//   tightspot-levels map FILE GROUP --out FILE.png   draw one level group from above
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "driving/model/car_catalog.h"
+#include "driving/model/level_file.h"
+
+extern "C" {
+#include <stb_easy_font.h>
+int stbi_write_png(char const* filename, int w, int h, int comp, const void* data,
+                   int stride_in_bytes);
+}
+
+namespace {
+
+using namespace driving;
+
+std::string ContentDir() {
+  return TIGHTSPOT_CONTENT_DIR;
+}
+
+std::string ReadText(const std::string& path, bool* ok) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  *ok = static_cast<bool>(in) || in.eof();
+  return ss.str();
+}
+
+// A car file has a top-level "cars"; everything else is taken for a level file.
+bool LooksLikeCarFile(const std::string& path) {
+  bool ok = false;
+  std::string text = ReadText(path, &ok);
+  return text.find("\"cars\"") != std::string::npos && DeclaredScene(text) < 0;
+}
+
+bool LoadCars(const std::string& path, CarCatalog* cars) {
+  std::vector<std::string> errors;
+  if (LoadCarCatalog(path, cars, &errors)) return true;
+  for (const auto& e : errors) std::cerr << e << "\n";
+  return false;
+}
+
+// A shipped file as the designer would type it from where the tool runs (content/levels/...),
+// else as it is.
+std::string Shown(const std::filesystem::path& p) {
+  std::error_code ec;
+  auto rel = std::filesystem::proximate(p, ec);
+  if (ec || rel.empty() || *rel.begin() == "..") return p.string();
+  return rel.string();
+}
+
+int Check(std::vector<std::string> files, const std::string& carsPath) {
+  if (files.empty()) {
+    files.push_back(Shown(carsPath));
+    std::vector<std::string> levels;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(ContentDir() + "/levels", ec))
+      if (entry.path().extension() == ".json") levels.push_back(Shown(entry.path()));
+    std::sort(levels.begin(), levels.end());
+    files.insert(files.end(), levels.begin(), levels.end());
+  }
+  CarCatalog cars;
+  std::vector<std::string> carErrors;
+  const bool carsOk = LoadCarCatalog(carsPath, &cars, &carErrors);
+  int bad = 0;
+  bool carsReported = false;
+  std::error_code ec;
+  for (const std::string& file : files) {
+    std::vector<std::string> errors;
+    bool ok = false;
+    if (LooksLikeCarFile(file)) {
+      CarCatalog c;
+      ok = LoadCarCatalog(file, &c, &errors);
+      if (ok) std::cout << file << ": ok, " << c.cars.size() << " cars\n";
+      if (std::filesystem::equivalent(file, carsPath, ec)) carsReported = true;
+    } else if (!carsOk) {
+      if (!carsReported) {
+        for (const auto& e : carErrors) std::cout << e << "\n";
+        carsReported = true;
+      }
+      errors.push_back(file + ": not checked: the car file " + carsPath + " is refused");
+    } else {
+      LevelFile level;
+      ok = LoadLevelFile(file, cars, &level, &errors);
+      if (ok) {
+        std::size_t groups = 0, tasks = 0;
+        for (const auto& m : level.modes)
+          for (const auto& g : m.levels) {
+            ++groups;
+            tasks += g.details.tasks.size();
+          }
+        std::cout << file << ": ok, scene " << level.scene << ", " << level.modes.size()
+                  << " mode roots, " << groups << " levels, " << tasks << " tasks\n";
+      }
+    }
+    if (!ok) {
+      ++bad;
+      for (const auto& e : errors) std::cout << e << "\n";
+    }
+  }
+  if (bad) std::cout << bad << " of " << files.size() << " files refused\n";
+  return bad ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- map
+
+struct Rgb {
+  unsigned char r, g, b;
+};
+
+Rgb ToRgb(Color c) {
+  auto ch = [](float v) {
+    return static_cast<unsigned char>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+  };
+  return {ch(c.r), ch(c.g), ch(c.b)};
+}
+
+Rgb Shade(Rgb c, float f) {
+  auto ch = [&](unsigned char v) {
+    return static_cast<unsigned char>(std::clamp(v * f, 0.0f, 255.0f));
+  };
+  return {ch(c.r), ch(c.g), ch(c.b)};
+}
+
+struct P2 {
+  float x, y;
+};
+
+class Canvas {
+ public:
+  Canvas(int size, float minX, float minZ, float span, int margin)
+      : size_(size),
+        px_(static_cast<std::size_t>(size) * size * 3, 0),
+        minX_(minX),
+        minZ_(minZ),
+        margin_(margin) {
+    scale_ = (size - 2.0f * margin) / span;
+    Fill({40, 44, 52});
+  }
+  float scale() const { return scale_; }
+  P2 ToPx(float x, float z) const {
+    return {margin_ + (x - minX_) * scale_, size_ - margin_ - (z - minZ_) * scale_};
+  }
+  void Fill(Rgb c) {
+    for (std::size_t i = 0; i < px_.size(); i += 3) Set(i, c);
+  }
+  void Dot(int x, int y, Rgb c) {
+    if (x < 0 || y < 0 || x >= size_ || y >= size_) return;
+    Set((static_cast<std::size_t>(y) * size_ + x) * 3, c);
+  }
+  // A convex polygon in pixels.
+  void Poly(const std::vector<P2>& p, Rgb c) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const P2& q : p) {
+      x0 = std::min(x0, q.x), y0 = std::min(y0, q.y);
+      x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+    }
+    const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
+    const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
+    const int ix1 = std::min(size_ - 1, static_cast<int>(std::ceil(x1)));
+    const int iy1 = std::min(size_ - 1, static_cast<int>(std::ceil(y1)));
+    for (int y = iy0; y <= iy1; ++y)
+      for (int x = ix0; x <= ix1; ++x) {
+        const float px = x + 0.5f, py = y + 0.5f;
+        bool pos = false, neg = false;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+          const P2 a = p[i], b = p[(i + 1) % p.size()];
+          const float cr = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+          pos = pos || cr > 0;
+          neg = neg || cr < 0;
+        }
+        if (!(pos && neg)) Dot(x, y, c);
+      }
+  }
+  void Line(P2 a, P2 b, Rgb c, float width = 1.5f) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (len < 1e-3f) return Disc(a, width, c);
+    const float nx = -dy / len * width * 0.5f, ny = dx / len * width * 0.5f;
+    Poly({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}},
+         c);
+  }
+  void Outline(const std::vector<P2>& p, Rgb c, float width) {
+    for (std::size_t i = 0; i < p.size(); ++i) Line(p[i], p[(i + 1) % p.size()], c, width);
+  }
+  void Disc(P2 centre, float r, Rgb c) {
+    for (int y = static_cast<int>(centre.y - r - 1); y <= centre.y + r + 1; ++y)
+      for (int x = static_cast<int>(centre.x - r - 1); x <= centre.x + r + 1; ++x) {
+        const float dx = x + 0.5f - centre.x, dy = y + 0.5f - centre.y;
+        if (dx * dx + dy * dy <= r * r) Dot(x, y, c);
+      }
+  }
+  // Text at a pixel position (top left), in stb's small font scaled up.
+  void Text(float x, float y, const std::string& s, Rgb c, float scale = 2.0f) {
+    // Far more than stb needs per character (about 270 bytes on average, more for some).
+    std::vector<char> buf(s.size() * 1200 + 64);
+    std::string text = s;
+    const int quads =
+        stb_easy_font_print(0, 0, text.data(), nullptr, buf.data(), static_cast<int>(buf.size()));
+    for (int q = 0; q < quads; ++q) {
+      const float* v = reinterpret_cast<const float*>(buf.data() + q * 64);
+      const float qx0 = v[0], qy0 = v[1], qx1 = v[8], qy1 = v[9];
+      for (int py = static_cast<int>(y + qy0 * scale); py < y + qy1 * scale; ++py)
+        for (int px = static_cast<int>(x + qx0 * scale); px < x + qx1 * scale; ++px) Dot(px, py, c);
+    }
+  }
+  // Text with a dark halo, so it reads on any ground.
+  void Label(float x, float y, const std::string& s, Rgb c, float scale = 2.0f) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (dx || dy) Text(x + dx, y + dy, s, {10, 10, 14}, scale);
+    Text(x, y, s, c, scale);
+  }
+  static float TextWidth(const std::string& s, float scale = 2.0f) {
+    std::string t = s;
+    return stb_easy_font_width(t.data()) * scale;
+  }
+  bool Save(const std::string& path) const {
+    return stbi_write_png(path.c_str(), size_, size_, 3, px_.data(), size_ * 3) != 0;
+  }
+
+ private:
+  void Set(std::size_t i, Rgb c) {
+    px_[i] = c.r;
+    px_[i + 1] = c.g;
+    px_[i + 2] = c.b;
+  }
+  int size_;
+  std::vector<unsigned char> px_;
+  float minX_, minZ_, scale_ = 1.0f;
+  int margin_;
+};
+
+constexpr float kDeg = 3.14159265f / 180.0f;
+
+// The four corners of a footprint: width along the object's right, length along its forward.
+std::vector<P2> Footprint(const Canvas& cv, Vec3 pos, float heading, float w, float l) {
+  const float h = heading * kDeg;
+  const float fx = std::sin(h), fz = std::cos(h);   // forward
+  const float rx = std::cos(h), rz = -std::sin(h);  // right
+  std::vector<P2> out;
+  const float sx[4] = {-1, 1, 1, -1}, sz[4] = {-1, -1, 1, 1};
+  for (int i = 0; i < 4; ++i) {
+    const float x = pos.x + rx * sx[i] * w / 2 + fx * sz[i] * l / 2;
+    const float z = pos.z + rz * sx[i] * w / 2 + fz * sz[i] * l / 2;
+    out.push_back(cv.ToPx(x, z));
+  }
+  return out;
+}
+
+void Extend(float* b, float x, float z, float r = 0) {
+  b[0] = std::min(b[0], x - r), b[1] = std::min(b[1], z - r);
+  b[2] = std::max(b[2], x + r), b[3] = std::max(b[3], z + r);
+}
+
+void DrawProp(Canvas& cv, const Prop& o) {
+  Rgb c = ToRgb(PropColor(o));
+  // Taller things are drawn a little lighter, so walls and buildings stand off the roads.
+  const float top = o.position.y + (o.shape == Shape::Mesh ? 0.0f : o.size.y);
+  if (top > 1.0f) c = Shade(c, 1.15f);
+  if (o.shape == Shape::Cylinder) {
+    P2 centre = cv.ToPx(o.position.x, o.position.z);
+    cv.Disc(centre, o.size.x / 2 * cv.scale(), c);
+    return;
+  }
+  if (o.shape == Shape::Mesh) {
+    const float h = o.rotation.y * kDeg;
+    for (std::size_t t = 0; t + 2 < o.indices.size(); t += 3) {
+      std::vector<P2> tri;
+      for (int k = 0; k < 3; ++k) {
+        const Vec3 v = o.vertices[static_cast<std::size_t>(o.indices[t + k])];
+        const float x = o.position.x + v.x * std::cos(h) + v.z * std::sin(h);
+        const float z = o.position.z - v.x * std::sin(h) + v.z * std::cos(h);
+        tri.push_back(cv.ToPx(x, z));
+      }
+      cv.Poly(tri, c);
+    }
+    return;
+  }
+  auto fp = Footprint(cv, o.position, o.rotation.y, o.size.x, o.size.z);
+  cv.Poly(fp, c);
+  if (top > 1.0f) cv.Outline(fp, Shade(c, 0.55f), 1.5f);
+  if (o.shape == Shape::Ramp) cv.Line(cv.ToPx(o.position.x, o.position.z), fp[2], Shade(c, 0.6f));
+}
+
+const Rgb kBayColour[4] = {{60, 220, 90}, {70, 150, 255}, {230, 90, 230}, {60, 220, 230}};
+const char* kBayLetter[4] = {"F", "R", "P", "S"};
+const Rgb kChainColour[3] = {{255, 160, 40}, {255, 220, 60}, {255, 110, 110}};
+
+int Map(const std::string& file, const std::string& group, const std::string& out, int size,
+        bool whole, const std::string& carsPath) {
+  CarCatalog cars;
+  if (!LoadCars(carsPath, &cars)) return 1;
+  LevelFile level;
+  std::vector<std::string> errors;
+  if (!LoadLevelFile(file, cars, &level, &errors)) {
+    for (const auto& e : errors) std::cerr << e << "\n";
+    return 1;
+  }
+  // GROUP is MODE/INDEX, or INDEX when one mode root has levels.
+  const ModeLevels* mode = nullptr;
+  std::string indexText = group;
+  if (auto slash = group.find('/'); slash != std::string::npos) {
+    const std::string name = group.substr(0, slash);
+    indexText = group.substr(slash + 1);
+    for (const auto& m : level.modes)
+      if (name == ModeRootName(m.root)) mode = &m;
+    if (!mode) {
+      std::cerr << "tightspot-levels map: " << file << " has no mode root '" << name << "'\n";
+      return 2;
+    }
+  } else {
+    std::string withLevels;
+    int count = 0;
+    for (const auto& m : level.modes)
+      if (!m.levels.empty()) {
+        withLevels += std::string(withLevels.empty() ? "" : ", ") + ModeRootName(m.root);
+        mode = &m;
+        ++count;
+      }
+    if (count != 1) {
+      mode = nullptr;
+      std::cerr << "tightspot-levels map: name the mode root as MODE/INDEX (" << withLevels
+                << ")\n";
+      return 2;
+    }
+  }
+  int index = -1;
+  try {
+    std::size_t used = 0;
+    index = std::stoi(indexText, &used);
+    if (used != indexText.size()) index = -1;
+  } catch (...) {
+    index = -1;
+  }
+  if (index < 0 || index >= static_cast<int>(mode->levels.size())) {
+    std::cerr << "tightspot-levels map: " << ModeRootName(mode->root) << " has levels 0.."
+              << static_cast<int>(mode->levels.size()) - 1 << ", not '" << indexText << "'\n";
+    return 2;
+  }
+  const LevelGroup& g = mode->levels[static_cast<std::size_t>(index)];
+
+  // The map frames the group's own things (with room around them), or the whole world with
+  // --whole or when the group has nothing placed.
+  float b[4] = {1e9f, 1e9f, -1e9f, -1e9f};
+  auto extendBox = [&](Vec3 pos, float heading, float w, float l) {
+    const float h = heading * kDeg;
+    const float ex = std::fabs(std::cos(h)) * w / 2 + std::fabs(std::sin(h)) * l / 2;
+    const float ez = std::fabs(std::sin(h)) * w / 2 + std::fabs(std::cos(h)) * l / 2;
+    Extend(b, pos.x - ex, pos.z - ez);
+    Extend(b, pos.x + ex, pos.z + ez);
+  };
+  auto extendProp = [&](const Prop& o) {
+    if (o.shape == Shape::Mesh) {
+      for (const Vec3& v : o.vertices) Extend(b, o.position.x + v.x, o.position.z + v.z);
+    } else {
+      extendBox(o.position, o.rotation.y, o.size.x, o.size.z);
+    }
+  };
+  for (const Prop& o : g.objects) extendProp(o);
+  for (const auto& s : g.startPoints) Extend(b, s.position.x, s.position.z, 3);
+  for (const auto& v : g.vehicles) Extend(b, v.position.x, v.position.z, 3);
+  for (const auto& c : g.checkPoints)
+    for (const auto& p : c.points) extendBox(p.position, p.heading, p.size.x, p.size.z);
+  for (const auto& bay : g.bays) extendBox(bay.position, bay.heading, bay.size.x, bay.size.z);
+  for (const auto& m : g.machines) {
+    extendBox(m.position, m.heading, m.size.x, m.size.z);
+    Extend(b, m.fixedCam.position.x, m.fixedCam.position.z, 1);
+    Extend(b, m.distObject.position.x, m.distObject.position.z, 1);
+  }
+  if (whole || b[0] > b[2]) {
+    for (const Prop& o : level.world) extendProp(o);
+  } else {
+    const float pad = std::max(10.0f, 0.12f * std::max(b[2] - b[0], b[3] - b[1]));
+    b[0] -= pad, b[1] -= pad, b[2] += pad, b[3] += pad;
+  }
+  if (b[0] > b[2]) b[0] = b[1] = -10, b[2] = b[3] = 10;
+  const float span = std::max({b[2] - b[0], b[3] - b[1], 1.0f});
+  const int margin = std::max(8, size / 20);
+  const float legend = 44.0f * std::max(1.0f, size / 1024.0f);
+  // Room at the top for the title and at the bottom for the legend.
+  Canvas cv(size, b[0] - (span - (b[2] - b[0])) / 2, b[1] - (span - (b[3] - b[1])) / 2,
+            span * (1.0f + 2.0f * legend / std::max(1, size)), margin);
+  const float ts = size >= 768 ? 2.0f : 1.0f;  // text scale
+
+  std::vector<const Prop*> props;
+  for (const Prop& o : level.world) props.push_back(&o);
+  std::stable_sort(props.begin(), props.end(), [](const Prop* a, const Prop* c) {
+    auto top = [](const Prop* o) {
+      return o->position.y + (o->shape == Shape::Mesh ? 0 : o->size.y);
+    };
+    return top(a) < top(c);
+  });
+  for (const Prop* o : props) DrawProp(cv, *o);
+  for (const Prop& o : g.objects) {
+    DrawProp(cv, o);
+    if (!o.tag.empty()) {
+      P2 at = cv.ToPx(o.position.x, o.position.z);
+      cv.Label(at.x + 4, at.y - 4, o.tag, {255, 255, 255}, ts * 0.5f + 0.5f);
+    }
+  }
+  // Machines: body, the segment's path, segment, target and camera.
+  for (const CraneMachine& m : g.machines) {
+    cv.Poly(Footprint(cv, m.position, m.heading, m.size.x, m.size.z), ToRgb(m.color));
+    const Vec3 s = m.segment.position, a = m.motion.axis;
+    P2 p0 = cv.ToPx(s.x + a.x * m.motion.min, s.z + a.z * m.motion.min);
+    P2 p1 = cv.ToPx(s.x + a.x * m.motion.max, s.z + a.z * m.motion.max);
+    cv.Line(p0, p1, {255, 230, 80}, 3);
+    cv.Poly(Footprint(cv, s, m.heading, m.segment.size.x, m.segment.size.z), {250, 250, 250});
+    P2 t = cv.ToPx(m.distObject.position.x, m.distObject.position.z);
+    cv.Line({t.x - 6, t.y - 6}, {t.x + 6, t.y + 6}, {255, 60, 60}, 3);
+    cv.Line({t.x - 6, t.y + 6}, {t.x + 6, t.y - 6}, {255, 60, 60}, 3);
+    P2 cam = cv.ToPx(m.fixedCam.position.x, m.fixedCam.position.z);
+    P2 look = cv.ToPx(m.fixedCam.lookAt.x, m.fixedCam.lookAt.z);
+    cv.Line(cam, look, {200, 200, 200}, 1);
+    cv.Poly({{cam.x - 5, cam.y - 5},
+             {cam.x + 5, cam.y - 5},
+             {cam.x + 5, cam.y + 5},
+             {cam.x - 5, cam.y + 5}},
+            {20, 20, 20});
+    P2 at = cv.ToPx(m.position.x, m.position.z);
+    cv.Label(at.x + 8, at.y + 8, m.name, {255, 230, 80}, ts);
+  }
+  for (const Bay& bay : g.bays) {
+    const int k = static_cast<int>(bay.kind);
+    auto fp = Footprint(cv, bay.position, bay.heading, bay.size.x, bay.size.z);
+    cv.Outline(fp, kBayColour[k], 3);
+    P2 c = cv.ToPx(bay.position.x, bay.position.z);
+    // The tick shows which way the vehicle must face.
+    P2 front{(fp[2].x + fp[3].x) / 2, (fp[2].y + fp[3].y) / 2};
+    cv.Line(c, front, kBayColour[k], 2);
+    cv.Label(c.x - 3 * ts, c.y - 3 * ts, kBayLetter[k], kBayColour[k], ts);
+    cv.Label(c.x + 8, c.y + 6, bay.name, kBayColour[k], ts * 0.5f + 0.5f);
+  }
+  for (std::size_t ci = 0; ci < g.checkPoints.size(); ++ci) {
+    const CheckPointChain& chain = g.checkPoints[ci];
+    const Rgb col = kChainColour[ci % 3];
+    for (std::size_t i = 0; i < chain.points.size(); ++i) {
+      const CheckPoint& p = chain.points[i];
+      auto fp = Footprint(cv, p.position, p.heading, p.size.x, std::max(p.size.z, 0.6f));
+      cv.Poly(fp, col);
+      P2 c = cv.ToPx(p.position.x, p.position.z);
+      std::string n = std::to_string(i + 1);
+      cv.Label(c.x + 6, c.y - 16 * ts, n, col, ts + 0.5f);
+      if (i == 0)
+        cv.Label(c.x + 6 + Canvas::TextWidth(n, ts + 0.5f) + 4, c.y - 12 * ts, chain.name, col,
+                 ts * 0.5f + 0.5f);
+    }
+  }
+  for (const PlacedVehicle& v : g.vehicles) {
+    const CarEntry& car = cars.cars[static_cast<std::size_t>(v.car)];
+    auto fp =
+        Footprint(cv, v.position, v.heading, car.handling.bodySize.x, car.handling.bodySize.z);
+    cv.Poly(fp, ToRgb(car.color));
+    cv.Outline(fp, {15, 15, 15}, 1.5f);
+    P2 c = cv.ToPx(v.position.x, v.position.z);
+    cv.Label(c.x + 8, c.y + 8, v.name, {235, 235, 235}, ts * 0.5f + 0.5f);
+  }
+  for (const StartPoint& s : g.startPoints) {
+    const float h = s.heading * kDeg;
+    const float fx = std::sin(h), fz = std::cos(h), rx = std::cos(h), rz = -std::sin(h);
+    const float len = std::max(5.0f, 14.0f / cv.scale());  // metres, at least 14 px
+    auto at = [&](float f, float r) {
+      return cv.ToPx(s.position.x + fx * f + rx * r, s.position.z + fz * f + rz * r);
+    };
+    std::vector<P2> arrow = {at(len * 0.6f, 0), at(-len * 0.4f, len * 0.35f), at(-len * 0.15f, 0),
+                             at(-len * 0.4f, -len * 0.35f)};
+    cv.Poly({arrow[0], arrow[1], arrow[2]}, {255, 255, 255});
+    cv.Poly({arrow[0], arrow[2], arrow[3]}, {255, 255, 255});
+    cv.Outline(arrow, {20, 20, 20}, 1.5f);
+    P2 c = cv.ToPx(s.position.x, s.position.z);
+    cv.Label(c.x + 10, c.y + 2, s.name, {255, 255, 255}, ts * 0.5f + 0.5f);
+  }
+
+  // Title and legend, with a scale bar of 10 m.
+  std::string title = std::string(ModeRootName(mode->root)) + " / " + std::to_string(index);
+  if (!g.name.empty()) title += "  " + g.name;
+  title += "   timer " + std::to_string(static_cast<int>(g.details.timer)) + " s, " +
+           std::to_string(g.details.totalTask) + " of " + std::to_string(g.details.tasks.size()) +
+           " tasks";
+  const float fs = static_cast<float>(size);
+  cv.Poly({{0, 0}, {fs, 0}, {fs, 18 * ts}, {0, 18 * ts}}, {28, 30, 36});
+  cv.Poly({{0, fs - 20 * ts}, {fs, fs - 20 * ts}, {fs, fs}, {0, fs}}, {28, 30, 36});
+  cv.Label(8, 4, title, {255, 255, 255}, ts);
+  // The legend drops to the small font when it would not fit.
+  const char* names[] = {"forward",      "reverse", "pick-up",    "segment",
+                         "check points", "start",   "crane path", "10 m"};
+  float ls = ts;
+  for (;;) {
+    float w = 8 + 10.0f * cv.scale();
+    for (const char* n : names) w += 22 * ls + Canvas::TextWidth(n, ls);
+    if (w <= fs || ls <= 1.0f) break;
+    ls = 1.0f;
+  }
+  float x = 8, y = size - 14 * ts - 4;
+  auto key = [&, ts = ls](Rgb c, const std::string& s) {
+    cv.Poly({{x, y}, {x + 10 * ts, y}, {x + 10 * ts, y + 8 * ts}, {x, y + 8 * ts}}, c);
+    cv.Label(x + 12 * ts, y, s, {230, 230, 230}, ts);
+    x += 12 * ts + Canvas::TextWidth(s, ts) + 10 * ts;
+  };
+  key(kBayColour[0], "forward");
+  key(kBayColour[1], "reverse");
+  key(kBayColour[2], "pick-up");
+  key(kBayColour[3], "segment");
+  key(kChainColour[0], "check points");
+  key({255, 255, 255}, "start");
+  key({255, 230, 80}, "crane path");
+  const float bar = 10.0f * cv.scale();
+  cv.Line({x, y + 4 * ls}, {x + bar, y + 4 * ls}, {255, 255, 255}, 2);
+  cv.Label(x + bar + 4, y, "10 m", {230, 230, 230}, ls);
+
+  if (!cv.Save(out)) {
+    std::cerr << "tightspot-levels map: cannot write " << out << "\n";
+    return 1;
+  }
+  std::cout << "wrote " << out << " (" << size << " x " << size << ")\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"The designers' tool for the driving levels.", "tightspot-levels"};
+  cli.require_subcommand(1);
+  std::string carsPath = DefaultCarCatalogPath();
+  cli.add_option("--cars", carsPath, "The car file the levels are checked against")
+      ->type_name("FILE");
+
+  auto* check = cli.add_subcommand(
+      "check",
+      "Check level files and car files (default: content/cars.json and every file of "
+      "content/levels/); prints each problem, exits 0 only when all are valid");
+  std::vector<std::string> files;
+  check->add_option("FILE", files, "Level or car files")->type_name("FILE");
+
+  auto* map = cli.add_subcommand("map", "Draw one level group from above into a PNG");
+  std::string mapFile, group, out;
+  int size = 1024;
+  map->add_option("FILE", mapFile, "Level file")->required()->type_name("FILE");
+  map->add_option("GROUP", group,
+                  "The level group: MODE/INDEX (CraneMode/0), or INDEX when one mode root of "
+                  "the file has levels")
+      ->required();
+  map->add_option("--out", out, "The PNG to write")->required()->type_name("FILE.png");
+  map->add_option("--size", size, "Width and height in pixels")
+      ->type_name("PX")
+      ->check(CLI::Range(64, 8192));
+  bool whole = false;
+  map->add_flag("--whole", whole, "Frame the whole world, not only the group's things");
+  cli.footer(
+      "Maps show the static world, start points (arrows), check points (numbered in order), "
+      "bays (F forward, R reverse, P pick-up, S segment; the tick marks the front) and crane "
+      "machines (the segment's path, the target as a red cross, the fixed camera).");
+
+  CLI11_PARSE(cli, argc, argv);
+  if (check->parsed()) return Check(files, carsPath);
+  return Map(mapFile, group, out, size, whole, carsPath);
+}

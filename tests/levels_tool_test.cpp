@@ -1,0 +1,133 @@
+// Runs the built tightspot-levels binary: check's exit code on good and bad files, and map's
+// PNG.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string output;
+};
+
+std::string Tool() {
+  return std::string(TIGHTSPOT_BIN_DIR) + "/tightspot-levels";
+}
+
+ToolRun RunTool(const std::string& args) {
+  ToolRun run;
+  std::string command = "'" + Tool() + "' " + args + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Fixture() {
+  return std::string(TIGHTSPOT_TEST_DIR) + "/data/levels/small.json";
+}
+
+class LevelsTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(Tool())) GTEST_FAIL() << "build tightspot-levels: " << Tool();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tightspot-levels-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(LevelsTool, CheckPassesTheShippedFiles) {
+  ToolRun run = RunTool("check");
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* f :
+       {"cars.json: ok", "gameplay.json: ok", "classic.json: ok", "tricky.json: ok"})
+    EXPECT_NE(run.output.find(f), std::string::npos) << f << "\n" << run.output;
+  run = RunTool("check '" + Fixture() + "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+}
+
+TEST_F(LevelsTool, CheckRefusesABadFileAndNamesEveryProblem) {
+  std::ifstream in(Fixture());
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  const std::string from = "\"vehiclePos\": \"Start_0\"";
+  ASSERT_NE(text.find(from), std::string::npos);
+  text.replace(text.find(from), from.size(), "\"vehiclePos\": \"Start_7\"");
+  const std::string bad = Write("bad.json", text);
+  ToolRun run = RunTool("check '" + Fixture() + "' '" + bad + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(bad + ": modes.ClassicMode.levels[0].tasks[0].vehiclePos: no object "
+                                  "named \"Start_7\""),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("1 of 2 files refused"), std::string::npos) << run.output;
+  // A bad car file is refused, and the levels are not checked against it.
+  const std::string cars = Write("cars.json", R"({"cars": []})");
+  run = RunTool("--cars '" + cars + "' check '" + Fixture() + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(cars + ": cars: holds 0 entries"), std::string::npos) << run.output;
+}
+
+// Width and height from a PNG's IHDR chunk.
+bool PngSize(const std::string& path, uint32_t* w, uint32_t* h) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char b[24] = {};
+  if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return false;
+  const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (!std::equal(sig, sig + 8, b) || std::string(reinterpret_cast<char*>(b + 12), 4) != "IHDR")
+    return false;
+  *w = (b[16] << 24) | (b[17] << 16) | (b[18] << 8) | b[19];
+  *h = (b[20] << 24) | (b[21] << 16) | (b[22] << 8) | b[23];
+  return true;
+}
+
+TEST_F(LevelsTool, MapWritesAPngOfTheRequestedSize) {
+  const std::string out = (dir_ / "map.png").string();
+  ToolRun run = RunTool("map '" + Fixture() + "' 0 --out '" + out + "' --size 300");
+  ASSERT_EQ(run.status, 0) << run.output;
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(PngSize(out, &w, &h));
+  EXPECT_EQ(w, 300u);
+  EXPECT_EQ(h, 300u);
+  const std::string crane = (dir_ / "crane.png").string();
+  run = RunTool("map " + std::string(TIGHTSPOT_TEST_DIR) +
+                "/../content/levels/gameplay.json CraneMode/0 --whole --out '" + crane + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ASSERT_TRUE(PngSize(crane, &w, &h));
+  EXPECT_EQ(w, 1024u);
+}
+
+TEST_F(LevelsTool, MapRefusesAGroupThatIsNotThere) {
+  const std::string out = (dir_ / "none.png").string();
+  ToolRun run = RunTool("map '" + Fixture() + "' 4 --out '" + out + "'");
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("ClassicMode has levels 0..0, not '4'"), std::string::npos)
+      << run.output;
+  run = RunTool("map " + std::string(TIGHTSPOT_TEST_DIR) +
+                "/../content/levels/gameplay.json 0 --out '" + out + "'");
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("MODE/INDEX"), std::string::npos) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_EQ(RunTool("map --help").status, 0);
+}
+
+}  // namespace
