@@ -2,6 +2,7 @@
 
 #include "driving/driving_play_verbs.h"
 #include "engine/physics.h"
+#include "frontend/frontend_play_verbs.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "platform/ad_network.h"
@@ -45,6 +46,7 @@ void AddGameVerbs(play::VerbTable& table) {
   puzzle::AddPlayVerbs(table);    // drag, packs, expect block
   // drive, place, hold, expect interactable / not-interactable / near, levels
   driving::AddPlayVerbs(table);
+  frontend::AddPlayVerbs(table);  // clock, expect loading
   // The window build adds the front end's verbs (desktop::AddPlayVerbs: screenshot) on top of
   // these where it runs a script; the headless core cannot link them.
 }

@@ -7,6 +7,8 @@ const std::vector<SceneInfo>& List() {
       {10, "TrafficJam", &BuildTrafficJam},
       {100, "Demo", &BuildDemoScene},
       {101, "Test3D", &BuildTest3D},
+      {102, "DailyRewards", &BuildDailyRewardsScene},
+      {103, "ModePicker", &BuildModePickerScene},
   };
   return list;
 }
