@@ -349,12 +349,12 @@ class Checker {
                       {"image", T::Image},
                       {"text", T::Text},
                       {"button", T::Button},
-                      {"holdButton", T::HoldButton},
-                      {"wheel", T::Wheel},
                       {"toggle", T::Toggle},
                       {"slider", T::Slider},
                       {"scroll", T::Scroll},
-                      {"canvas", T::Canvas}});
+                      {"canvas", T::Canvas},
+                      {"holdButton", T::HoldButton},
+                      {"wheel", T::Wheel}});
     auto name = v.find("name");
     if (name == v.end()) Fail(path, "a widget needs a \"name\"");
     n.name = String(*name, path + "/name");
