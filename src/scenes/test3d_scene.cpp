@@ -116,11 +116,11 @@ eng::GameObject* BuildPlayerCar(eng::Scene& s) {
   // The guidance arrow floats over the roof and turns towards the bay.
   auto* config = car->AddComponent<platform::CarCameraConfig>();
   eng::GameObject* arrow = s.CreateObject("GuideArrow", car);
-  arrow->transform.localPosition = {0, 2.6f, 0};
+  arrow->transform.localPosition = {0, 2.4f, 0};
   eng::GameObject* mesh = s.CreateObject("ArrowMesh", arrow);
-  part("ArrowShaft", mesh, K::Box, {0, 0, -0.2f}, {0.25f, 0.12f, 1.0f}, {1.0f, 0.82f, 0.1f, 1});
+  part("ArrowShaft", mesh, K::Box, {0, 0, -0.2f}, {0.3f, 0.2f, 1.1f}, {1.0f, 0.82f, 0.1f, 1});
   eng::GameObject* head =
-      part("ArrowHead", mesh, K::Box, {0, 0, 0.45f}, {0.6f, 0.12f, 0.6f}, {1.0f, 0.82f, 0.1f, 1});
+      part("ArrowHead", mesh, K::Box, {0, 0, 0.45f}, {0.7f, 0.2f, 0.7f}, {1.0f, 0.82f, 0.1f, 1});
   head->transform.SetLocalEulerAngles({0, 45, 0});
   auto* dir = arrow->AddComponent<driving::DirectionArrow>();
   dir->meshBody = mesh;
@@ -209,8 +209,8 @@ void Build(eng::Scene& s) {
   // The camera button's angles: behind, from the right, from the front.
   auto* angles = cam->AddComponent<driving::CameraSettings>();
   angles->controller = follow;
-  angles->distance = 8.5f;
-  angles->height = 3.2f;
+  angles->distance = 8.0f;
+  angles->height = 4.6f;
   const float yaws[] = {0.0f, 90.0f, 180.0f};
   const char* names[] = {"CamBehind", "CamSide", "CamFront"};
   for (int i = 0; i < 3; ++i) {
