@@ -8,16 +8,23 @@
 
 #include "driving/assign_target.h"
 #include "driving/camera_settings.h"
+#include "driving/change_arrow_pos.h"
 #include "driving/car_inputs.h"
 #include "driving/direction_arrow.h"
+#include "driving/m_rotating.h"
+#include "driving/texture_selector.h"
 #include "driving/truck_cam_change.h"
+#include "driving/tween_trigger.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/physics.h"
 #include "engine/prefs.h"
+#include "engine/render.h"
+#include "engine/tween.h"
 #include "engine/ui.h"
 #include "engine/ui_layout.h"
 #include "platform/follow_camera.h"
+#include "platform/minimap.h"
 #include "platform/vehicle_kit.h"
 
 namespace {
@@ -341,6 +348,102 @@ TEST_F(Controls, AnArrowTurnsToItsTargetOnlyWhereTheModeHasArrows) {
   arrow->ArrowVisibility(false);
   EXPECT_FALSE(mesh->activeSelf());
   platform::CarCameraConfig::hasArrow = false;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Controls, TheArrowStartPointIsHandedOverAtStartAndTheCarsArrowsCheckedLater) {
+  eng::GameObject* handed = nullptr;
+  int checks = 0;
+  driving::ChangeArrowPos::setArrowChangePos = [&](eng::GameObject* g) { handed = g; };
+  driving::ChangeArrowPos::checkingCurrentCarforarrow = [&] { ++checks; };
+  GameObject* go = GameObject::Create("start");
+  GameObject* point = GameObject::Create("point");
+  go->AddComponent<platform::MinimapItem>()->target = point;
+  go->AddComponent<driving::ChangeArrowPos>();
+  Frames(1);
+  EXPECT_EQ(handed, point);
+  Frames(85);  // 1.43 s
+  EXPECT_EQ(checks, 0);
+  Frames(6);
+  EXPECT_EQ(checks, 1);
+  driving::ChangeArrowPos::setArrowChangePos = {};
+  driving::ChangeArrowPos::checkingCurrentCarforarrow = {};
+}
+
+}  // namespace
+
+namespace {
+
+// A trigger over the car's spot: the car (tagged "Player" or not) is inside from the next step.
+driving::TweenTrigger* TriggerOver(CarController* car, float* value) {
+  GameObject* t = GameObject::Create("tweenTrigger");
+  t->transform.localPosition = car->gameObject()->transform.position();
+  auto* box = t->AddComponent<eng::BoxCollider>();
+  box->size = {6, 4, 8};
+  box->isTrigger = true;
+  auto* tt = t->AddComponent<driving::TweenTrigger>();
+  tt->tweenAnimation = eng::Tween::Float(t, 0.0f, 1.0f, 0.5f, [value](float v) { *value = v; })
+                           .SetAutoKill(false)
+                           .Pause();
+  return tt;
+}
+
+TEST_F(Controls, ATweenTriggerPlaysForwardsForThePlayerOnlyAndForwardsWinsOverBackwards) {
+  float value = -1.0f;
+  driving::TweenTrigger* tt = TriggerOver(car, &value);
+  tt->backwardTween = true;  // both set: forwards
+  tt->changeVehicleSpeed = true;
+  GameObject* city = GameObject::Create("city");
+  GameObject* plaza = GameObject::Create("plaza");
+  plaza->SetActive(false);
+  tt->cityDirectionalLight = city;
+  tt->plazaDirectionalLight = plaza;
+  Frames(60);
+  EXPECT_LT(value, 0.0f);  // the car is not the player yet: nothing played
+  EXPECT_NE(car->maxSpeed, 50.0f);
+  tt->gameObject()->SetActive(false);
+  car->gameObject()->tag = "Player";
+  Frames(1);
+  tt->gameObject()->SetActive(true);  // entered again, now as the player
+  Frames(60);
+  EXPECT_FLOAT_EQ(value, 1.0f);
+  EXPECT_FLOAT_EQ(car->maxSpeed, 50.0f);
+  EXPECT_FALSE(city->activeSelf());
+  EXPECT_TRUE(plaza->activeSelf());
+}
+
+TEST_F(Controls, PropsSpinAndThePaintFollowsTheChosenCar) {
+  GameObject* fan = GameObject::Create("fan");
+  fan->AddComponent<driving::MRotating>()->speed = 90.0f;
+  Frames(30);                                                      // half a second
+  EXPECT_NEAR(fan->transform.localEulerAngles().z, 315.0f, 1.0f);  // 45 degrees clockwise
+
+  const struct {
+    int carId;
+    bool outside;
+    int levelChoice;
+    int paint;
+  } cases[] = {{1, true, 0, 1}, {2, true, 0, 2}, {5, true, 1, 0}, {5, false, 1, 1}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.carId);
+    eng::PlayerPrefs::SetInt("CarID", c.carId);
+    GameObject* body = GameObject::Create("body");
+    auto* shape = body->AddComponent<eng::Shape>();
+    GameObject* g = GameObject::Create("paint");
+    g->SetActive(false);
+    auto* ts = g->AddComponent<driving::TextureSelector>();
+    ts->meshMaterial = shape;
+    ts->textures = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    ts->selectFromOustide = c.outside;
+    ts->vehicleTextureNo = c.levelChoice;
+    g->SetActive(true);
+    EXPECT_EQ(shape->color, ts->textures[c.paint]);
+    EXPECT_EQ(driving::TextureSelector::instance.get(), ts);
+  }
+  eng::PlayerPrefs::DeleteKey("CarID");
 }
 
 }  // namespace
