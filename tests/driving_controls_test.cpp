@@ -255,9 +255,14 @@ TEST_F(Controls, TheHandbrakeLightsItsLampsWhenTheControlsHaveThem) {
 TEST_F(Controls, TheGearSliderSetsTheWholeGear) {
   auto* slider = eng::FindWidget<eng::Slider>(GameObject::Find("canvas"), "GearSlider");
   ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(inputs->gearBox, 1);  // the layout's starting gear
   slider->wholeNumbers = false;
   slider->SetValue(3.7f);
   EXPECT_EQ(inputs->gearBox, 3);
+  // Bound again (a HUD rebuilt): the slider is still heard once, and still works.
+  inputs->BindControls(GameObject::Find("canvas"));
+  slider->SetValue(2.2f);
+  EXPECT_EQ(inputs->gearBox, 2);
 }
 
 TEST_F(Controls, CameraAnglesStepRoundAndWrapToTheFirst) {

@@ -27,15 +27,21 @@ void CarInputs::Awake() {
 
 void CarInputs::Start() {
   if (!vehicleController) setCarInput(platform::CarController::Current());
-  if (eng::Slider* s = gearSlider.get()) {
-    eng::Ref<CarInputs> self(this);
-    s->onValueChanged.Add(
-        [self](float) {
-          if (CarInputs* c = self.get()) c->gearBoxValueChange();
-        },
-        "gearBoxValueChange");
-    gearBoxValueChange();
-  }
+  HookGearSlider();
+}
+
+void CarInputs::HookGearSlider() {
+  eng::Slider* s = gearSlider.get();
+  if (!s || s == hookedSlider_.get()) return;  // each slider is listened to once
+  hookedSlider_ = s;
+  eng::Ref<CarInputs> self(this);
+  s->onValueChanged.Add(
+      [self, s](float) {
+        CarInputs* c = self.get();
+        if (c && c->gearSlider.get() == s) c->gearBoxValueChange();
+      },
+      "gearBoxValueChange");
+  gearBoxValueChange();
 }
 
 void CarInputs::setCarInput(platform::CarController* c) {
@@ -228,6 +234,7 @@ std::string CarInputs::BindControls(eng::GameObject* root) {
   if (!steeringWheel) note("SteeringWheel");
   gearSlider = eng::Ref<eng::Slider>(eng::FindWidget<eng::Slider>(root, "GearSlider"));
   if (!gearSlider) note("GearSlider");
+  HookGearSlider();
   steerButtons = eng::Ref<eng::GameObject>(eng::FindWidget(root, "SteerButtons"));
   if (!steerButtons) note("SteerButtons");
   if (auto* cam = eng::FindWidget<eng::Button>(root, "Camera")) {

@@ -67,6 +67,8 @@ class CarInputs : public eng::Behaviour, public platform::InputFeeder {
  private:
   platform::CarController* Car() const { return vehicleController.get(); }
   void ReadMode();
+  void HookGearSlider();
+  eng::Ref<eng::Slider> hookedSlider_;
   void Steer(platform::CarController& car);
   int throttleSign_ = 0;  // what the devices drove last step: 1 forward, -1 reverse, 0 none
   float deviceBrake_ = 0.0f;
