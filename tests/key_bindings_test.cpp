@@ -61,6 +61,8 @@ TEST(KeyBindings, BadTextsChangeNothingAndNameTheEntry) {
       {R"({"axes": {"Horizontal": {"negative": ["A"]}}})", "axes.Horizontal: expected"},
       {R"({"axes": {"Horizontal": {"negative": ["A"], "positive": [3]}}})",
        "axes.Horizontal.positive: expected a list"},
+      {R"({"gamepad": {"handbrake": ["x"], "jump": ["a"]}})", "gamepad.jump: unknown action"},
+      {R"({"gamepad": {"camera": "y"}})", "gamepad.camera: expected a list"},
   };
   for (auto& c : cases) {
     KeyBindings b = KeyBindings::Defaults();
@@ -69,7 +71,23 @@ TEST(KeyBindings, BadTextsChangeNothingAndNameTheEntry) {
     EXPECT_NE(err.find(c.says), std::string::npos) << c.text << " -> " << err;
     EXPECT_EQ(b.keys, KeyBindings::Defaults().keys) << c.text;  // nothing half-applied
     EXPECT_EQ(b.axes["Horizontal"].positive, KeyBindings::Defaults().axes["Horizontal"].positive);
+    EXPECT_EQ(b.gamepad, KeyBindings::Defaults().gamepad) << c.text;
   }
+}
+
+TEST(KeyBindings, GamepadActionsAndTheTiltAxisRebindEntryByEntry) {
+  KeyBindings b = KeyBindings::Defaults();
+  EXPECT_EQ(b.gamepad["handbrake"], (std::vector<std::string>{"a"}));
+  EXPECT_EQ(b.axes["Tilt"].negative, b.axes["Horizontal"].negative);  // tilt on the steer keys
+  std::string err = b.Apply(
+      R"({"gamepad": {"handbrake": ["rightshoulder", "a"]},
+          "axes": {"Tilt": {"negative": ["Q"], "positive": ["E"]}}})",
+      "pad.json");
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(b.gamepad["handbrake"], (std::vector<std::string>{"rightshoulder", "a"}));
+  EXPECT_EQ(b.gamepad["camera"], (std::vector<std::string>{"y"}));  // untouched
+  EXPECT_EQ(b.axes["Tilt"].positive, (std::vector<std::string>{"E"}));
+  EXPECT_EQ(b.axes["Horizontal"].positive, KeyBindings::Defaults().axes["Horizontal"].positive);
 }
 
 TEST(KeyBindings, AHugeEntryNameIsQuotedShortened) {

@@ -46,7 +46,7 @@ TEST(UiLayoutCheck, ABadFileIsRefusedWithItsNameAndTheJsonPathOfTheFault) {
   const std::string kids = R"({"type":"canvas","name":"Root","children":[)";
   const BadCase cases[] = {
       {"unknown type", kids + R"({"type":"panel","name":"A"},{"type":"knob","name":"B"}]})",
-       R"(/children/1/type: unknown value "knob" (known: node, panel, image, text, button, toggle, slider, scroll, canvas))"},
+       R"(/children/1/type: unknown value "knob" (known: node, panel, image, text, button, toggle, slider, scroll, canvas, holdButton, wheel))"},
       {"missing name", kids + R"({"type":"text","text":"hi"}]})",
        "/children/0: a widget needs a \"name\""},
       {"bad colour", kids + R"({"type":"image","name":"A","color":"#12"}]})",

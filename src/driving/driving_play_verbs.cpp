@@ -13,11 +13,19 @@
 //   expect not-interactable NAME     the one shown widget NAME cannot (greyed out)
 //   expect near NAME X Z TOLERANCE   object NAME stands within TOLERANCE metres of X, Z (seen
 //                                    from above)
+//   tilt X                           the device's sideways tilt (acceleration on x, in g) is X
+//                                    from now on (0 levels it)
+//   wheel NAME VALUE SECONDS         grabs steering wheel NAME at its top through the pointer
+//                                    path, turns it to VALUE (-1..1) and holds it there for
+//                                    SECONDS of game time, then lets go (it springs back)
+//   expect input FIELD VALUE TOL     the current car's throttle, brake, handbrake or steer input
+//                                    field is within TOL of VALUE
 
 #include "driving/driving_play_verbs.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -170,6 +178,84 @@ std::string ExpectNear(play::Context& ctx, const play::Line& l) {
   return fmt::format("expected {}, found ({:.2f}, {:.2f}), {:.2f} m away", want, p.x, p.z, d);
 }
 
+std::string TiltVerb(play::Context& ctx, const play::Line& l) {
+  float x = 0.0f;
+  if (l.args.size() != 1 || !play::ParseFloat(l.args[0], &x) || std::abs(x) > 4.0f)
+    return play::Usage(l) + " (X: -4..4 g)";
+  if (!ctx.engine) return kNoGame;
+  ctx.engine->input().acceleration.x = x;
+  return {};
+}
+
+std::string WheelVerb(play::Context& ctx, const play::Line& l) {
+  float value = 0.0f, seconds = 0.0f;
+  if (l.args.size() != 3 || !play::ParseFloat(l.args[1], &value) || std::abs(value) > 1.0f ||
+      !Seconds(l.args[2], &seconds))
+    return play::Usage(l) + " (VALUE -1..1, SECONDS 0..3600)";
+  eng::UISystem* ui = Ui(ctx);
+  if (!ui) return kNoGame;
+  ui->DispatchPending();
+  ui->RunLayout();
+  eng::Selectable* w = nullptr;
+  if (auto err = OneWidget(l.args[0], &w); !err.empty()) return err;
+  auto* wheel = dynamic_cast<eng::SteeringWheel*>(w);
+  if (!wheel) return fmt::format("'{}' is not a steering wheel", l.args[0]);
+  auto* rt = wheel->GetComponent<eng::RectTransform>();
+  if (!rt) return fmt::format("'{}' is not on a canvas", l.args[0]);
+  const eng::Rect r = rt->WorldRect();
+  const glm::vec2 c = r.center();
+  const float radius = std::min(r.size().x, r.size().y) * 0.4f;
+  auto at = [&](float deg) {
+    float rad = deg * 3.14159265f / 180.0f;
+    return c + glm::vec2(std::sin(rad), std::cos(rad)) * radius;
+  };
+  const glm::vec2 grab = at(0.0f);
+  if (eng::UI::HandlerAt(grab) != static_cast<eng::PointerHandler*>(wheel))
+    return fmt::format("'{}' cannot be grabbed at its rim (covered, clipped or off screen)",
+                       l.args[0]);
+  auto& events = ctx.engine->input().pointerEvents;
+  events.push_back({eng::PointerEvent::Type::Down, 0, grab});
+  // Round the rim in steps of at most 30 degrees, one frame each, as a finger turns it.
+  const float target = value * wheel->maxAngle;
+  const int steps = std::max(1, static_cast<int>(std::ceil(std::abs(target) / 30.0f)));
+  glm::vec2 last = grab;
+  for (int i = 1; i <= steps; ++i) {
+    last = at(target * static_cast<float>(i) / static_cast<float>(steps));
+    events.push_back({eng::PointerEvent::Type::Move, 0, last});
+    ui->DispatchPending();
+  }
+  std::string err = ctx.advance(seconds, false);
+  if (eng::UISystem* after = Ui(ctx)) {
+    ctx.engine->input().pointerEvents.push_back({eng::PointerEvent::Type::Up, 0, last});
+    after->DispatchPending();
+  }
+  return err;
+}
+
+std::string ExpectInput(play::Context& ctx, const play::Line& l) {
+  float want = 0.0f, tol = 0.0f;
+  if (l.args.size() != 3 || !play::ParseFloat(l.args[1], &want) ||
+      !play::ParseFloat(l.args[2], &tol) || tol < 0.0f)
+    return play::Usage(l) + " (FIELD throttle, brake, handbrake or steer; VALUE, TOL numbers)";
+  platform::CarController* car = nullptr;
+  if (auto err = CurrentCar(ctx, &car); !err.empty()) return "expected a car, found " + err;
+  const std::string& f = l.args[0];
+  float v = 0.0f;
+  if (f == "throttle") {
+    v = car->throttleInput;
+  } else if (f == "brake") {
+    v = car->brakeInput;
+  } else if (f == "handbrake") {
+    v = car->handbrakeInput;
+  } else if (f == "steer") {
+    v = car->steerInput;
+  } else {
+    return play::Usage(l) + " (FIELD throttle, brake, handbrake or steer)";
+  }
+  if (std::abs(v - want) <= tol) return {};
+  return fmt::format("expected {} {:g} (within {:g}), found {:.3f}", f, want, tol, v);
+}
+
 // levels FILE: the driving scenes read this level file (relative to the script) instead of the
 // shipped one of the scene it declares.
 std::string Levels(play::Context& c, const play::Line& l) {
@@ -201,6 +287,9 @@ void AddPlayVerbs(play::VerbTable& t) {
       "NAME");
   t.Add("expect near", &ExpectNear, "NAME X Z TOLERANCE");
   t.Add("levels", &Levels, "FILE");
+  t.Add("tilt", &TiltVerb, "X");
+  t.Add("wheel", &WheelVerb, "NAME VALUE SECONDS");
+  t.Add("expect input", &ExpectInput, "FIELD VALUE TOL");
 }
 
 }  // namespace driving

@@ -839,4 +839,108 @@ void UI::LayoutNow() {
   if (UISystem* s = System()) s->RunLayout();
 }
 
+// ---------------------------------------------------------------- hold button, wheel
+
+void HoldButton::OnPointerDown(const PointerEventData& e) {
+  if (held_ || !IsInteractable()) return;
+  held_ = true;
+  pointer_ = e.pointerId;
+  onPress.Invoke();
+}
+
+void HoldButton::OnDrag(const PointerEventData& e) {
+  if (!held_ || e.pointerId != pointer_) return;
+  auto* rt = GetComponent<RectTransform>();
+  // A finger that slides off the pedal lets go of it, as on a phone.
+  if (rt && !rt->WorldRect().Contains(e.position)) Release();
+}
+
+void HoldButton::OnPointerUp(const PointerEventData& e) {
+  if (e.pointerId == pointer_) Release();
+}
+
+void HoldButton::Release() {
+  if (!held_) return;
+  held_ = false;
+  onRelease.Invoke();
+}
+
+void HoldButton::Update() {
+  if (held_ && !IsInteractable()) Release();
+}
+
+void SteeringWheel::SetValue(float v) {
+  if (!std::isfinite(v)) return;
+  SetAngle(std::clamp(v, -1.0f, 1.0f) * maxAngle);
+}
+
+void SteeringWheel::SetAngle(float a) {
+  if (!std::isfinite(a)) return;
+  const float limit = std::max(maxAngle, 0.0f);
+  a = std::clamp(a, -limit, limit);
+  if (auto* rt = GetComponent<RectTransform>()) {
+    if (GameObject* m = gameObject()->FindDeep("Marker")) {
+      if (auto* mrt = m->GetComponent<RectTransform>()) {
+        // Round the rim: 0 at the top, clockwise for right. The marker turns a full circle
+        // over maxAngle * 2 only when maxAngle is 180; a wheel's angle is what it shows.
+        const float r = std::min(rt->RectSize().x, rt->RectSize().y) * 0.38f;
+        const float rad = a * 3.14159265f / 180.0f;
+        mrt->anchoredPosition = {std::sin(rad) * r, std::cos(rad) * r};
+      }
+    }
+  }
+  if (a == angle_) return;
+  angle_ = a;
+  onValueChanged.Invoke(value());
+}
+
+float SteeringWheel::PointerAngle(glm::vec2 p) const {
+  auto* rt = GetComponent<RectTransform>();
+  glm::vec2 c = rt ? rt->WorldRect().center() : glm::vec2(0.0f);
+  glm::vec2 d = p - c;
+  // Clockwise from straight up, in degrees.
+  return std::atan2(d.x, d.y) * 180.0f / 3.14159265f;
+}
+
+void SteeringWheel::OnPointerDown(const PointerEventData& e) {
+  if (held_ || !IsInteractable()) return;
+  held_ = true;
+  pointer_ = e.pointerId;
+  lastPointer_ = PointerAngle(e.position);
+}
+
+void SteeringWheel::OnDrag(const PointerEventData& e) {
+  if (!held_ || e.pointerId != pointer_) return;
+  auto* rt = GetComponent<RectTransform>();
+  // Near the hub the angle jumps about: ignore moves there.
+  if (rt && glm::length(e.position - rt->WorldRect().center()) < 8.0f) return;
+  float now = PointerAngle(e.position);
+  float d = now - lastPointer_;
+  while (d > 180.0f) d -= 360.0f;
+  while (d < -180.0f) d += 360.0f;
+  lastPointer_ = now;
+  SetAngle(angle_ + d);
+}
+
+void SteeringWheel::OnPointerUp(const PointerEventData& e) {
+  if (e.pointerId == pointer_) held_ = false;
+}
+
+void SteeringWheel::OnDisable() {
+  held_ = false;
+  SetAngle(0.0f);
+}
+
+void SteeringWheel::Update() {
+  if (held_) {
+    if (!IsInteractable()) held_ = false;
+    return;
+  }
+  const float target = std::clamp(std::isfinite(restValue) ? restValue : 0.0f, -1.0f, 1.0f) *
+                       std::max(maxAngle, 0.0f);
+  const float step = std::max(returnSpeed, 0.0f) * Time::unscaledDeltaTime();
+  if (angle_ < target) SetAngle(std::min(target, angle_ + step));
+  if (angle_ > target) SetAngle(std::max(target, angle_ - step));
+}
+
 }  // namespace eng

@@ -173,6 +173,63 @@ class Slider : public Selectable {
   float value_ = 0.0f;
 };
 
+// A press-and-hold control (a pedal, a steer button): `onPress` when a pointer goes down on
+// it, `onRelease` when that pointer lifts, leaves its rect, the widget stops being interactable
+// or goes inactive. One pointer holds it at a time; it never clicks.
+class HoldButton : public Selectable {
+ public:
+  std::string operation;  // the layout's name for it (the controls find it by name)
+  Event<> onPress;
+  Event<> onRelease;
+  bool held() const { return held_; }
+  // Lets go as a lifted pointer would (no-op when not held).
+  void Release();
+  bool TakesDrag() const override { return true; }
+  void OnPointerDown(const PointerEventData& e) override;
+  void OnDrag(const PointerEventData& e) override;
+  void OnPointerUp(const PointerEventData& e) override;
+
+ protected:
+  void Update() override;
+  void OnDisable() override { Release(); }
+
+ private:
+  bool held_ = false;
+  int pointer_ = 0;
+};
+
+// An on-screen steering wheel. Dragging turns it by the angle the pointer sweeps about its
+// centre, up to `maxAngle` degrees either way; `value()` is that angle as -1..1 (right +). Let
+// go, it springs back at `returnSpeed` degrees a second of real time towards `restValue` (0,
+// unless keys or a stick turn it). A child named "Marker", when there is one, is moved round
+// the rim to show the angle (the renderer draws rects, not rotations).
+class SteeringWheel : public Selectable {
+ public:
+  float maxAngle = 180.0f;
+  float returnSpeed = 540.0f;
+  float restValue = 0.0f;  // -1..1, where it springs back to
+  Event<float> onValueChanged;
+  float value() const { return angle_ / (maxAngle > 0.0f ? maxAngle : 1.0f); }
+  float angle() const { return angle_; }
+  bool held() const { return held_; }
+  void SetValue(float v);  // clamped to -1..1; not a number is ignored
+  void OnPointerDown(const PointerEventData& e) override;
+  void OnDrag(const PointerEventData& e) override;
+  void OnPointerUp(const PointerEventData& e) override;
+
+ protected:
+  void Update() override;
+  void OnDisable() override;
+
+ private:
+  void SetAngle(float a);
+  float PointerAngle(glm::vec2 p) const;
+  bool held_ = false;
+  int pointer_ = 0;
+  float angle_ = 0.0f;
+  float lastPointer_ = 0.0f;
+};
+
 // A scroll view: dragging moves `content` inside the viewport (this object's rect), which
 // clips drawing and hits of everything below it. The content stays within its scroll range
 // (no elastic overshoot); an axis whose content fits the viewport does not scroll.

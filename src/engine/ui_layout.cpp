@@ -324,9 +324,13 @@ class Checker {
   using T = LayoutNode::Type;
 
   static bool HasImage(T t) {
-    return t == T::Image || t == T::Button || t == T::Toggle || t == T::Slider;
+    return t == T::Image || t == T::Button || t == T::Toggle || t == T::Slider ||
+           t == T::HoldButton || t == T::Wheel;
   }
-  static bool IsSelectable(T t) { return t == T::Button || t == T::Toggle || t == T::Slider; }
+  static bool IsSelectable(T t) {
+    return t == T::Button || t == T::Toggle || t == T::Slider || t == T::HoldButton ||
+           t == T::Wheel;
+  }
 
   // Reads one widget (a template use, or a widget of its own) into `n`.
   void ReadWidget(const json& v, const std::string& path, LayoutNode& n, bool isDocument) {
@@ -348,7 +352,9 @@ class Checker {
                       {"toggle", T::Toggle},
                       {"slider", T::Slider},
                       {"scroll", T::Scroll},
-                      {"canvas", T::Canvas}});
+                      {"canvas", T::Canvas},
+                      {"holdButton", T::HoldButton},
+                      {"wheel", T::Wheel}});
     auto name = v.find("name");
     if (name == v.end()) Fail(path, "a widget needs a \"name\"");
     n.name = String(*name, path + "/name");
@@ -392,7 +398,7 @@ class Checker {
                                     {{"left", Text::Align::Left},
                                      {"center", Text::Align::Center},
                                      {"right", Text::Align::Right}});
-      } else if (k == "op" && n.type == T::Button) {
+      } else if (k == "op" && (n.type == T::Button || n.type == T::HoldButton)) {
         n.op = String(x, p);
         if (n.op.empty()) Fail(p, "an operation name must not be empty");
       } else if (k == "interactable" && IsSelectable(n.type)) {
@@ -434,7 +440,7 @@ class Checker {
              "unknown key \"" + util::Clip(k, 30) + "\" for a " + String(*type, path) + " widget");
       }
     }
-    if (n.type == T::Button && n.op.empty()) n.op = n.name;
+    if ((n.type == T::Button || n.type == T::HoldButton) && n.op.empty()) n.op = n.name;
     if (n.type == T::Scroll && !n.content.empty() && !FindIn(n, n.content))
       Fail(path + "/content", "no widget \"" + n.content + "\" under this scroll view");
   }
@@ -524,7 +530,8 @@ GameObject* BuildNode(const LayoutNode& n, GameObject* parent) {
     rt->sizeDelta = n.size;
   }
   if (n.type == T::Canvas) go->AddComponent<Canvas>()->sortingOrder = n.sortingOrder;
-  if (n.type == T::Image || n.type == T::Button || n.type == T::Toggle || n.type == T::Slider) {
+  if (n.type == T::Image || n.type == T::Button || n.type == T::Toggle || n.type == T::Slider ||
+      n.type == T::HoldButton || n.type == T::Wheel) {
     auto* img = go->AddComponent<Image>();
     img->color = n.color;
     img->raycastTarget = n.raycast;
@@ -548,6 +555,12 @@ GameObject* BuildNode(const LayoutNode& n, GameObject* parent) {
     b->operation = n.op;
     b->interactable = n.interactable;
   }
+  if (n.type == T::HoldButton) {
+    auto* b = go->AddComponent<HoldButton>();
+    b->operation = n.op;
+    b->interactable = n.interactable;
+  }
+  if (n.type == T::Wheel) go->AddComponent<SteeringWheel>()->interactable = n.interactable;
   if (n.type == T::Toggle) {
     auto* t = go->AddComponent<Toggle>();
     t->interactable = n.interactable;

@@ -29,7 +29,19 @@ namespace eng {
 // One checked widget of a layout, with every value resolved (defaults, palette colours,
 // template uses).
 struct LayoutNode {
-  enum class Type { Node, Panel, Image, Text, Button, Toggle, Slider, Scroll, Canvas };
+  enum class Type {
+    Node,
+    Panel,
+    Image,
+    Text,
+    Button,
+    Toggle,
+    Slider,
+    Scroll,
+    Canvas,
+    HoldButton,
+    Wheel
+  };
   Type type = Type::Panel;
   std::string name;
   std::string tag;

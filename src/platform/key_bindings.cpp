@@ -81,6 +81,8 @@ KeyBindings KeyBindings::Defaults() {
   b.keys[Key::Enter] = {"Return", "Keypad Enter"};
   b.axes["Horizontal"] = {{"Left", "A"}, {"Right", "D"}};
   b.axes["Vertical"] = {{"Down", "S"}, {"Up", "W"}};
+  b.axes["Tilt"] = {{"Left", "A"}, {"Right", "D"}};
+  b.gamepad = {{"handbrake", {"a"}}, {"camera", {"y"}}, {"reverse", {"b"}}, {"lights", {"x"}}};
   return b;
 }
 
@@ -92,8 +94,9 @@ std::string KeyBindings::Apply(std::string_view jsonText, std::string_view sourc
   if (!j.is_object()) return "key bindings '" + src + "': expected a JSON object";
   KeyBindings next = *this;
   for (auto& [section, body] : j.items()) {
-    if (section != "keys" && section != "axes")
-      return "key bindings '" + src + "': unknown entry '" + util::Clip(section) + "' (keys, axes)";
+    if (section != "keys" && section != "axes" && section != "gamepad")
+      return "key bindings '" + src + "': unknown entry '" + util::Clip(section) +
+             "' (keys, axes, gamepad)";
     if (!body.is_object()) return "key bindings '" + src + "': '" + section + "' must be an object";
     for (auto& [name, v] : body.items()) {
       const std::string where = "key bindings '" + src + "' " + section + "." + util::Clip(name);
@@ -103,7 +106,14 @@ std::string KeyBindings::Apply(std::string_view jsonText, std::string_view sourc
         if (auto e = ReadNames(v, where, next.keys[*key]); !e.empty()) return e;
         continue;
       }
-      if (name != "Horizontal" && name != "Vertical") return where + ": unknown axis";
+      if (section == "gamepad") {
+        if (name != "handbrake" && name != "camera" && name != "lights" && name != "reverse")
+          return where + ": unknown action (handbrake, camera, lights, reverse)";
+        if (auto e = ReadNames(v, where, next.gamepad[name]); !e.empty()) return e;
+        continue;
+      }
+      if (name != "Horizontal" && name != "Vertical" && name != "Tilt")
+        return where + ": unknown axis";
       if (!v.is_object() || !v.contains("negative") || !v.contains("positive"))
         return where + ": expected {\"negative\": [...], \"positive\": [...]}";
       Axis a;

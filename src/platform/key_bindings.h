@@ -1,10 +1,16 @@
 #pragma once
 // Which physical keys drive the engine's keys and axes on the desktop. Defaults are built in
-// (arrows or WASD steer and drive, Space is the handbrake, C the camera, H the horn, Esc back);
+// (arrows or WASD steer and drive, Space is the handbrake, C the camera, H the horn, L the
+// lights, Esc back; "Tilt", the stand-in for a phone's sideways tilt, on the steering keys);
 // a JSON file can change any of them:
 //
 //   {"keys": {"Space": ["Space", "B"]},
-//    "axes": {"Horizontal": {"negative": ["Left", "A"], "positive": ["Right", "D"]}}}
+//    "axes": {"Horizontal": {"negative": ["Left", "A"], "positive": ["Right", "D"]}},
+//    "gamepad": {"handbrake": ["a"], "camera": ["y"], "reverse": ["b"], "lights": ["x"]}}
+//
+// A gamepad steers with its left stick (the "Horizontal" axis and the tilt), drives with the
+// right trigger ("Throttle") and brakes with the left ("Brake"); its buttons, by SDL's names
+// ("a", "b", "x", "y", "start", "leftshoulder" ...), do the actions of the "gamepad" entry.
 //
 // Engine keys are named as in eng::Key ("Space", "Escape", "F3"); physical keys by their
 // keyboard names ("Left", "A", "Return", "Keypad 4"), resolved by the front end. The file is
@@ -25,7 +31,9 @@ struct KeyBindings {
     std::vector<std::string> negative, positive;
   };
   std::map<eng::Key, std::vector<std::string>> keys;  // engine key -> physical key names
-  std::map<std::string, Axis> axes;                   // "Horizontal", "Vertical"
+  std::map<std::string, Axis> axes;                   // "Horizontal", "Vertical", "Tilt"
+  // Gamepad action -> button names: "handbrake", "camera", "lights", "reverse".
+  std::map<std::string, std::vector<std::string>> gamepad;
 
   static KeyBindings Defaults();
   // Applies a bindings text over these, entry by entry (an entry replaces that key's or axis'

@@ -424,6 +424,8 @@ bool CarController::WheelOnGround(int wheel) const {
 }
 
 void CarController::FixedUpdate() {
+  if (eng::Component* c = inputFeeder.get())
+    if (auto* f = dynamic_cast<InputFeeder*>(c); f && c->isActiveAndEnabled()) f->FeedInputs(*this);
   if (Changed(config, applied_)) ApplyConfig();
   ApplyMass();
   eng::Rigidbody* rb = rb_.get();

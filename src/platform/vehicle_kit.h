@@ -92,6 +92,15 @@ struct CarConfig {
 };
 
 class CarCameraConfig;
+class CarController;
+
+// What feeds a car its inputs from devices (keys, a stick, the tilt): the car asks it right
+// before each physics step, so an input that lands in a frame acts in that frame's step.
+class InputFeeder {
+ public:
+  virtual ~InputFeeder() = default;
+  virtual void FeedInputs(CarController& car) = 0;
+};
 
 class CarController : public eng::Behaviour, public eng::Rigidbody::Listener {
  public:
@@ -121,6 +130,9 @@ class CarController : public eng::Behaviour, public eng::Rigidbody::Listener {
   bool inputHeld() const { return held_; }
   // What the next step acts on: the hold while there is one, else the fields.
   CarInput input() const;
+  // Asked before each physics step (see InputFeeder); a component that is also an InputFeeder.
+  // Gone or disabled, it is skipped.
+  eng::Ref<eng::Component> inputFeeder;
 
   // The horn: the car's own source, when it has one. Returns whether it sounded (the game falls
   // back to the sound manager's horn when not).

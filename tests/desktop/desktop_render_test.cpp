@@ -9,6 +9,7 @@
 #include "desktop_test_support.h"
 #include "engine/render.h"
 #include "engine/video.h"
+#include "platform/vehicle_kit.h"
 
 namespace {
 
@@ -122,10 +123,10 @@ TEST_F(DesktopRender, DepthLightingAndHandednessOfTheProbeScene) {
       << Describe(sky);
 }
 
-TEST_F(DesktopRender, Test3DSceneFollowsTheMovingBoxAndShowsTheMinimap) {
+TEST_F(DesktopRender, Test3DSceneFollowsThePlayersCarAndShowsTheMinimap) {
   auto f = Start("Test3D");
   ASSERT_TRUE(f);
-  eng::GameObject* mover = eng::GameObject::Find("Mover");
+  eng::GameObject* mover = eng::GameObject::Find("PlayerCar");
   ASSERT_NE(mover, nullptr);
   std::vector<glm::vec3> where;
   for (int shot = 0; shot < 2; ++shot) {
@@ -160,8 +161,10 @@ TEST_F(DesktopRender, Test3DSceneFollowsTheMovingBoxAndShowsTheMinimap) {
     glm::ivec4 arrow =
         c.At(static_cast<int>(c.width - margin - side / 2), static_cast<int>(margin + side / 2));
     EXPECT_GT(std::min({arrow.x, arrow.y, arrow.z}), 200) << "minimap centre " << Describe(arrow);
+    // Between the shots the car drives off with the camera behind it.
+    if (shot == 0) mover->GetComponent<platform::CarController>()->HoldInput({1, 0, 0, 0});
   }
-  EXPECT_GT(glm::length(where[1] - where[0]), 5.0f) << "the box did not move";
+  EXPECT_GT(glm::length(where[1] - where[0]), 5.0f) << "the car did not move";
 }
 
 TEST_F(DesktopRender, PlayingVideoDrawsAnAnimatedTitleSequence) {

@@ -94,6 +94,8 @@ Frontend::~Frontend() {
   }
   if (gl_) SDL_GL_DeleteContext(gl_);
   if (window_) SDL_DestroyWindow(window_);
+  input_.CloseGamepads();
+  if (sdlPads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (sdlVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -104,6 +106,9 @@ std::string Frontend::OpenWindow(bool visible, bool withAudio) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return std::string("cannot start the video system: ") + SDL_GetError();
   sdlVideo_ = true;
+  // Gamepads are welcome, not needed: without the controller system the keys still drive.
+  sdlPads_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (!sdlPads_) eng::Log::Warn("[Desktop] no gamepad support: {}", SDL_GetError());
 
   glm::ivec2 want{options_.width, options_.height};
   if (want.x <= 0 || want.y <= 0) {

@@ -66,6 +66,7 @@ class Frontend {
   MixerAudio* audio() const { return audio_.get(); }
   const FrameStats& stats() const { return stats_; }
   bool overlay() const { return overlay_; }
+  const InputMapper& inputMapper() const { return input_; }
   // Window pixel (top-left origin) of a canvas point.
   glm::vec2 CanvasToWindow(glm::vec2 canvas) const;
   // Milliseconds from process start to the first presented frame (0 until then).
@@ -80,6 +81,7 @@ class Frontend {
   SDL_GLContext gl_ = nullptr;
   GlFlavor flavor_ = GlFlavor::Core33;
   bool sdlVideo_ = false;
+  bool sdlPads_ = false;
   bool imgui_ = false;
   bool vsync_ = false;
   glm::ivec2 size_{0};

@@ -20,6 +20,15 @@ void InputMapper::SetBindings(const platform::KeyBindings& b) {
   for (auto& [key, names] : b.keys)
     for (auto& n : names)
       if (SDL_Keycode k = code(n); k != SDLK_UNKNOWN) keyMap_.emplace(k, key);
+  padActions_.clear();
+  for (auto& [action, buttons] : b.gamepad)
+    for (auto& n : buttons) {
+      SDL_GameControllerButton btn = SDL_GameControllerGetButtonFromString(n.c_str());
+      if (btn == SDL_CONTROLLER_BUTTON_INVALID)
+        eng::Log::Warn("[Input] unknown gamepad button '{}' in the key bindings", n);
+      else
+        padActions_.emplace(static_cast<int>(btn), action);
+    }
   for (auto& [axis, keys] : b.axes) {
     for (auto& n : keys.negative)
       if (SDL_Keycode k = code(n); k != SDLK_UNKNOWN) axisMap_[axis].negative.insert(k);
@@ -92,6 +101,28 @@ bool InputMapper::Handle(const SDL_Event& e, eng::InputState& in) {
       if (e.key.repeat) return true;
       KeyChange(e.key.keysym.sym, e.type == SDL_KEYDOWN, in);
       return true;
+    case SDL_CONTROLLERDEVICEADDED:
+      PadAdded(e.cdevice.which);
+      return true;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      PadRemoved(e.cdevice.which, in);
+      return true;
+    case SDL_CONTROLLERAXISMOTION: {
+      auto it = pads_.find(e.caxis.which);
+      if (it == pads_.end() || e.caxis.axis >= SDL_CONTROLLER_AXIS_MAX) return true;
+      const bool trigger = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ||
+                           e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
+      float v = std::clamp(e.caxis.value / 32767.0f, trigger ? 0.0f : -1.0f, 1.0f);
+      // A resting stick is never quite still: a small dead zone, then the full range.
+      const float dead = trigger ? 0.05f : 0.15f;
+      v = std::abs(v) < dead ? 0.0f : std::copysign((std::abs(v) - dead) / (1.0f - dead), v);
+      it->second.axis[e.caxis.axis] = v;
+      return true;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      PadButton(e.cbutton.which, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN, in);
+      return true;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_LEAVE) hoverValid_ = false;
       if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAll(in);
@@ -108,23 +139,76 @@ void InputMapper::KeyChange(SDL_Keycode code, bool down, eng::InputState& in) {
     return;
   }
   auto [b, e] = keyMap_.equal_range(code);
-  for (auto it = b; it != e; ++it) {
-    eng::Key k = it->second;
-    if (down) {
-      if (!in.keysHeld.count(k)) in.keysDown.insert(k);
-      in.keysHeld.insert(k);
-      continue;
-    }
-    // Released only when no other key bound to it is still held.
-    bool other = false;
-    for (SDL_Keycode h : held_) {
-      auto [hb, he] = keyMap_.equal_range(h);
-      for (auto jt = hb; jt != he; ++jt) other = other || jt->second == k;
-    }
-    if (!other) {
-      in.keysHeld.erase(k);
-      in.keysUp.insert(k);
-    }
+  for (auto it = b; it != e; ++it) EngineKey(it->second, down, in);
+}
+
+bool InputMapper::KeyboardHolds(eng::Key k) const {
+  for (SDL_Keycode h : held_) {
+    auto [hb, he] = keyMap_.equal_range(h);
+    for (auto jt = hb; jt != he; ++jt)
+      if (jt->second == k) return true;
+  }
+  return false;
+}
+
+void InputMapper::EngineKey(eng::Key k, bool down, eng::InputState& in) {
+  if (down) {
+    if (!in.keysHeld.count(k)) in.keysDown.insert(k);
+    in.keysHeld.insert(k);
+    return;
+  }
+  // Released only when no other key or button bound to it is still held.
+  auto pad = padKeys_.find(k);
+  if (KeyboardHolds(k) || (pad != padKeys_.end() && pad->second > 0)) return;
+  if (in.keysHeld.erase(k)) in.keysUp.insert(k);
+}
+
+void InputMapper::PadAdded(int deviceIndex) {
+  SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+  if (!c) {
+    eng::Log::Warn("[Input] gamepad {} does not open: {}", deviceIndex, SDL_GetError());
+    return;
+  }
+  SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+  if (pads_.count(id)) {  // announced twice (present at start-up): keep the first handle
+    SDL_GameControllerClose(c);
+    return;
+  }
+  pads_[id].controller = c;
+  const char* name = SDL_GameControllerName(c);
+  eng::Log::Info("[Input] gamepad '{}' connected", name ? name : "?");
+}
+
+void InputMapper::PadRemoved(SDL_JoystickID id, eng::InputState& in) {
+  auto it = pads_.find(id);
+  if (it == pads_.end()) return;
+  for (int b : std::set<int>(it->second.buttons)) PadButton(id, b, false, in);
+  SDL_GameControllerClose(it->second.controller);
+  pads_.erase(it);
+  eng::Log::Info("[Input] gamepad disconnected");
+}
+
+void InputMapper::CloseGamepads() {
+  for (auto& [id, p] : pads_) SDL_GameControllerClose(p.controller);
+  pads_.clear();
+  padKeys_.clear();
+}
+
+void InputMapper::PadButton(SDL_JoystickID id, int button, bool down, eng::InputState& in) {
+  auto it = pads_.find(id);
+  if (it == pads_.end()) return;
+  Pad& p = it->second;
+  if (down ? !p.buttons.insert(button).second : !p.buttons.erase(button)) return;
+  auto [b, e] = padActions_.equal_range(button);
+  for (auto a = b; a != e; ++a) {
+    eng::Key k = a->second == "handbrake" ? eng::Key::Space
+                 : a->second == "camera"  ? eng::Key::C
+                 : a->second == "lights"  ? eng::Key::L
+                                          : eng::Key::Unknown;
+    if (k == eng::Key::Unknown) continue;  // "reverse" is an axis (UpdateAxes)
+    int& n = padKeys_[k];
+    n = std::max(0, n + (down ? 1 : -1));
+    EngineKey(k, down, in);
   }
 }
 
@@ -139,16 +223,42 @@ void InputMapper::UpdateAxes(eng::InputState& in, float dt) {
       if (keys.positive.count(k)) target += 1.0f;
     }
     target = std::clamp(target, -1.0f, 1.0f);
-    float& v = in.axes[name];
+    float& v = keyAxes_[name];
     if (target != 0.0f && v * target < 0.0f) v = 0.0f;
     if (v < target) v = std::min(target, v + rate);
     if (v > target) v = std::max(target, v - rate);
   }
+  // The gamepads, beside the keys: whichever is pushed further wins.
+  float stick = 0.0f, throttle = 0.0f, brake = 0.0f, reverse = 0.0f;
+  for (auto& [id, p] : pads_) {
+    const float x = p.axis[SDL_CONTROLLER_AXIS_LEFTX];
+    if (std::abs(x) > std::abs(stick)) stick = x;
+    throttle = std::max(throttle, p.axis[SDL_CONTROLLER_AXIS_TRIGGERRIGHT]);
+    brake = std::max(brake, p.axis[SDL_CONTROLLER_AXIS_TRIGGERLEFT]);
+    for (int b : p.buttons) {
+      auto [ab, ae] = padActions_.equal_range(b);
+      for (auto a = ab; a != ae; ++a)
+        if (a->second == "reverse") reverse = 1.0f;
+    }
+  }
+  auto widest = [](float a, float b) { return std::abs(a) >= std::abs(b) ? a : b; };
+  in.axes["Horizontal"] = widest(keyAxes_["Horizontal"], stick);
+  in.axes["Vertical"] = keyAxes_["Vertical"];
+  const float tilt = widest(keyAxes_["Tilt"], stick);
+  in.axes["Tilt"] = tilt;
+  in.acceleration.x = tilt;
+  in.axes["Throttle"] = throttle;
+  in.axes["Brake"] = brake;
+  in.axes["Reverse"] = reverse;
 }
 
 void InputMapper::ReleaseAll(eng::InputState& in) {
   auto keys = held_;
   for (SDL_Keycode k : keys) KeyChange(k, false, in);
+  for (auto& [id, p] : pads_) {
+    for (int b : std::set<int>(p.buttons)) PadButton(id, b, false, in);
+    for (float& a : p.axis) a = 0.0f;
+  }
   if (mouseDown_) {
     mouseDown_ = false;
     eng::PointerEvent ev;

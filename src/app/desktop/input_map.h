@@ -1,7 +1,11 @@
 #pragma once
-// Mouse, touches and keys from SDL into the engine's input for the next frame. Pointers become
-// eng::PointerEvent in canvas units, so every press goes through the engine's one hit path;
-// keys go through the key bindings to the engine's keys and the "Horizontal" / "Vertical" axes.
+// Mouse, touches, keys and gamepads from SDL into the engine's input for the next frame.
+// Pointers become eng::PointerEvent in canvas units, so every press goes through the engine's one
+// hit path; keys go through the key bindings to the engine's keys and the "Horizontal",
+// "Vertical" and "Tilt" axes. Gamepads (SDL game controllers, opened as they are plugged in and
+// closed when pulled out) add their left stick to "Horizontal" and the tilt, the right trigger
+// as "Throttle", the left as "Brake", and their buttons' actions (see key_bindings.h). The tilt
+// stand-in (the device's sideways acceleration) is the "Tilt" axis.
 
 #include <SDL.h>
 
@@ -32,6 +36,11 @@ class InputMapper {
   // Lets go of every key and pointer (the window lost focus).
   void ReleaseAll(eng::InputState& in);
 
+  // Gamepads open now.
+  int gamepads() const { return static_cast<int>(pads_.size()); }
+  // Closes every gamepad (before the controller system stops).
+  void CloseGamepads();
+
   // The handlers a pointer is holding now, for the pressed look.
   std::vector<const eng::PointerHandler*> Pressed() const;
   // Where the mouse hovers, in canvas units (false when it is outside the window).
@@ -44,6 +53,21 @@ class InputMapper {
   void Pointer(eng::PointerEvent::Type type, int id, glm::vec2 windowPx, eng::InputState& in);
   void KeyChange(SDL_Keycode code, bool down, eng::InputState& in);
   int FingerId(SDL_FingerID f, bool allocate);
+  void PadAdded(int deviceIndex);
+  void PadRemoved(SDL_JoystickID id, eng::InputState& in);
+  void PadButton(SDL_JoystickID id, int button, bool down, eng::InputState& in);
+  void EngineKey(eng::Key k, bool down, eng::InputState& in);
+  bool KeyboardHolds(eng::Key k) const;
+
+  struct Pad {
+    SDL_GameController* controller = nullptr;
+    float axis[SDL_CONTROLLER_AXIS_MAX] = {};
+    std::set<int> buttons;
+  };
+  std::map<SDL_JoystickID, Pad> pads_;
+  std::multimap<int, std::string> padActions_;  // button -> action
+  std::map<eng::Key, int> padKeys_;             // engine key -> pad buttons holding it
+  std::map<std::string, float> keyAxes_;        // the keys' part of each axis (ramped)
 
   std::multimap<SDL_Keycode, eng::Key> keyMap_;
   struct AxisKeys {
