@@ -13,6 +13,7 @@
 //   expect not-interactable NAME     the one shown widget NAME cannot (greyed out)
 //   expect near NAME X Z TOLERANCE   object NAME stands within TOLERANCE metres of X, Z (seen
 //                                    from above)
+//   expect panel N                   the driving HUD shows its panel N
 
 #include "driving/driving_play_verbs.h"
 
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "driving/level_source.h"
+#include "driving/ui_manager.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/input.h"
@@ -170,6 +172,20 @@ std::string ExpectNear(play::Context& ctx, const play::Line& l) {
   return fmt::format("expected {}, found ({:.2f}, {:.2f}), {:.2f} m away", want, p.x, p.z, d);
 }
 
+std::string ExpectPanel(play::Context& ctx, const play::Line& l) {
+  float n = 0.0f;
+  if (l.args.size() != 1 || !play::ParseFloat(l.args[0], &n) || n < 0 || n != std::floor(n))
+    return play::Usage(l) + " (N: a panel number)";
+  const std::string want = fmt::format("panel {}", l.args[0]);
+  if (!ctx.engine) return fmt::format("expected {}, found no running game", want);
+  driving::UIManager* hud = driving::UIManager::Instance.get();
+  if (!hud) return fmt::format("expected {}, found no driving HUD", want);
+  const int shown = hud->shownPanel();
+  if (shown == static_cast<int>(n)) return {};
+  return shown < 0 ? fmt::format("expected {}, found no panel shown", want)
+                   : fmt::format("expected {}, found panel {}", want, shown);
+}
+
 // levels FILE: the driving scenes read this level file (relative to the script) instead of the
 // shipped one of the scene it declares.
 std::string Levels(play::Context& c, const play::Line& l) {
@@ -200,6 +216,7 @@ void AddPlayVerbs(play::VerbTable& t) {
       [](play::Context& c, const play::Line& l) { return ExpectInteractable(c, l, false); },
       "NAME");
   t.Add("expect near", &ExpectNear, "NAME X Z TOLERANCE");
+  t.Add("expect panel", &ExpectPanel, "N");
   t.Add("levels", &Levels, "FILE");
 }
 
