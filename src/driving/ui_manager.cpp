@@ -315,7 +315,8 @@ void UIManager::NextBtnData() {
 
 void UIManager::LoadScene(int scene, float delay) {
   SetActive(LaodingScreen.get(), true);
-  StartRoutine([](int target, float wait) -> eng::Routine {
+  eng::Ref<eng::GameObject> overlay = LaodingScreen;
+  StartRoutine([](int target, float wait, eng::Ref<eng::GameObject> overlay) -> eng::Routine {
     co_await eng::WaitForSeconds(wait);
     VeldrinAdsHelperClass::HideRectBanner();
     VeldrinAdsHelperClass::ShowBanner();
@@ -325,10 +326,11 @@ void UIManager::LoadScene(int scene, float delay) {
       if (eng::Scene* s = eng::SceneManager::GetActiveScene()) index = s->buildIndex();
     if (!eng::SceneManager::IsRegistered(index)) {
       eng::Log::Warn("[UIManager] scene {} is not in this build; staying here", index);
+      if (eng::GameObject* o = overlay.get()) o->SetActive(false);
       co_return;
     }
     eng::SceneManager::LoadSceneAsync(index);
-  }(scene, delay));
+  }(scene, delay, overlay));
 }
 
 }  // namespace driving

@@ -222,7 +222,7 @@ class CapsuleCollider : public Collider {
 
 // A triangle mesh in the object's frame (before its scale): the shape of static props and of
 // kinematic parts (a machine's body, a ramp). A moving body should use boxes and capsules: two
-// meshes do not push each other. A mesh with no whole triangle acts as a tiny box. The
+// meshes do not push each other. A mesh with no whole triangle hits nothing. The
 // vertices and indices are read when the world builds the shape; after changing them, call
 // MarkChanged() so the world builds it again.
 class MeshCollider : public Collider {

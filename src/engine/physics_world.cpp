@@ -134,7 +134,7 @@ ShapeBuild MakeShape(const Collider* col, glm::vec3 s) {
     case Collider::Kind::Mesh: {
       // A mesh has no inside, so it adds nothing to a body's centre of mass.
       out.shape = MakeMeshShape(static_cast<const MeshCollider&>(*col), s);
-      if (!out.shape) out.shape = std::make_unique<btBoxShape>(btVector3(kMin, kMin, kMin));
+      if (!out.shape) out.shape = std::make_unique<btEmptyShape>();
       break;
     }
   }
