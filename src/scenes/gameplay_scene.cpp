@@ -151,8 +151,10 @@ GameObject* MakeProp(eng::Scene& s, const driving::Prop& p, GameObject* parent) 
         bc->size = glm::max(hi - lo, glm::vec3(0.02f));
         bc->center = (lo + hi) * 0.5f;
       } else {
-        bc->size = {size.x, p.shape == driving::Shape::Plane ? 0.1f : size.y, size.z};
-        bc->center = {0, p.shape == driving::Shape::Plane ? -0.05f : size.y / 2, 0};
+        // A plane stands for the ground: a slab a metre thick below its surface, so that
+        // nothing falls through it.
+        bc->size = {size.x, p.shape == driving::Shape::Plane ? 1.0f : size.y, size.z};
+        bc->center = {0, p.shape == driving::Shape::Plane ? -0.5f : size.y / 2, 0};
       }
       break;
     }
