@@ -33,9 +33,9 @@ std::unique_ptr<eng::Engine> OpenGamePlay(GameMode mode, int level) {
   eng::Log::SetConsoleLevel(eng::Log::Level::Error);
   for (const auto& s : scenes::List()) eng::SceneManager::Register(s.index, s.name, s.build);
   eng::EngineOptions options;
-  options.systems = eng::SystemList{&eng::MakeSystem<eng::TweenSystem>,
-                                    &eng::MakeSystem<eng::UISystem>,
-                                    &eng::MakeSystem<eng::PhysicsSystem>};
+  options.systems =
+      eng::SystemList{&eng::MakeSystem<eng::TweenSystem>, &eng::MakeSystem<eng::UISystem>,
+                      &eng::MakeSystem<eng::PhysicsSystem>};
   auto engine = std::make_unique<eng::Engine>(std::move(options));
   ModeSelection::ChooseMainMode(mode);
   LevelSelection::levelNumber = level;
@@ -55,7 +55,8 @@ void BM_GamePlayCraneSlider(benchmark::State& state) {
   }
   for (auto _ : state) engine->Step(1.0f / 60.0f);
   state.counters["time_scale"] = eng::Time::timeScale();
-  state.counters["objects"] = static_cast<double>(eng::SceneManager::GetActiveScene()->objectCount());
+  state.counters["objects"] =
+      static_cast<double>(eng::SceneManager::GetActiveScene()->objectCount());
 }
 BENCHMARK(BM_GamePlayCraneSlider)->Unit(benchmark::kMicrosecond);
 

@@ -11,6 +11,7 @@
 #include "driving/ui_manager.h"
 #include "driving/vending_machine.h"
 #include "engine/audio.h"
+#include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -37,6 +38,13 @@ bool GameManager::MMRwdCarCS = false;
 bool GameManager::CarFromStore = false;
 bool GameManager::UnlimitedPower = false;
 bool GameManager::AgainHitNo = false;
+
+// The statics live for one app run.
+static eng::FreshRun gameManagerReset_([] {
+  GameManager::FailRestart = GameManager::PauseRestart = GameManager::FPRestartC = false;
+  GameManager::MMRwdCarH = GameManager::MMRwdCarCS = GameManager::CarFromStore = false;
+  GameManager::UnlimitedPower = GameManager::AgainHitNo = false;
+});
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "driving/model/level_clock.h"
 #include "driving/model/progression.h"
 #include "driving/vending_machine.h"
+#include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
@@ -22,6 +23,9 @@
 namespace driving {
 
 bool UIManager::startedFromRestart = false;
+
+// Static for one app run: it outlives the reload a restart starts, not the run.
+static eng::FreshRun uiManagerReset_([] { UIManager::startedFromRestart = false; });
 
 namespace {
 
