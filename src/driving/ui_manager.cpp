@@ -85,6 +85,7 @@ void UIManager::Awake() {
   Instance.Register(this);
   Op("PauseData", [this] { PauseData(); });
   Op("RestartData", [this] { RestartData(); });
+  Op("LevelEndRestartData", [this] { LevelEndRestartData(); });
   Op("HomeBtnData", [this] { HomeBtnData(); });
   Op("NextBtnData", [this] { NextBtnData(); });
   Op("ShowRectBanners", [this] { ShowRectBanners(); });
@@ -201,21 +202,38 @@ void UIManager::HideRectBanner() {
   }
 }
 
+void UIManager::RunPlacement(int placement) {
+  HudInterstitial plan =
+      HudInterstitialFor(static_cast<HudPlacement>(placement), AdRemote(), Mode(),
+                         VeldrinAdsHelperClass::IsInterstitialAvailable());
+  if (!plan.atOnce.empty()) CallOp(plan.atOnce);
+  if (plan.followUp.empty()) return;
+  if (plan.show) {
+    VeldrinAdsHelperClass::ShowInterstitial();
+    Invoke(plan.followUp, plan.delay);
+  } else {
+    CallOp(plan.followUp);
+  }
+}
+
+void UIManager::LevelEndHomeButton() {
+  Send("_Home_btn_click");
+  GameManager::AgainHitNo = false;
+  eng::Time::SetTimeScale(1.0f);
+  HideRectBanner();
+  RunPlacement(static_cast<int>(HudPlacement::LevelEndHome));
+}
+
+void UIManager::LevelEndRestartButton() {
+  // The boss restart comes with the boss levels.
+  eng::Time::SetTimeScale(1.0f);
+  HideRectBanner();
+  RunPlacement(static_cast<int>(HudPlacement::LevelEndRestart));
+}
+
 void UIManager::btnEvent(std::string_view name) {
   GameManager* gm = GameManager::Instance.get();
   const ButtonRule rule = btnEventRule(name);
-  const DrivingMode mode = Mode();
-  const bool ready = VeldrinAdsHelperClass::IsInterstitialAvailable();
-  auto withAd = [this, mode, ready](HudPlacement placement, std::string_view op) {
-    HudInterstitial plan = HudInterstitialFor(placement, AdRemote(), mode, ready);
-    if (!plan.atOnce.empty()) CallOp(plan.atOnce);
-    if (plan.show) {
-      VeldrinAdsHelperClass::ShowInterstitial();
-      Invoke(plan.followUp.empty() ? op : plan.followUp, plan.delay);
-    } else if (!plan.followUp.empty()) {
-      CallOp(plan.followUp);
-    }
-  };
   switch (rule.action) {
     case HudAction::ObjectiveOk:
       StartLevelFromHud(true);
@@ -229,7 +247,7 @@ void UIManager::btnEvent(std::string_view name) {
     case HudAction::Pause:
       Send("_Pause_btn_click");
       GameManager::PauseRestart = true;
-      withAd(HudPlacement::Pause, "ShowRectBanners");
+      RunPlacement(static_cast<int>(HudPlacement::Pause));
       break;
     case HudAction::Resume:
       if (gm) {
@@ -246,18 +264,18 @@ void UIManager::btnEvent(std::string_view name) {
     case HudAction::Restart:
       HideRectBanner();
       eng::Time::SetTimeScale(1.0f);
-      withAd(HudPlacement::Restart, "RestartData");
+      RunPlacement(static_cast<int>(HudPlacement::Restart));
       break;
     case HudAction::Home:
       Send("_Home_btn_click");
       GameManager::AgainHitNo = false;
       eng::Time::SetTimeScale(1.0f);
       HideRectBanner();
-      withAd(HudPlacement::Home, "HomeBtnData");
+      RunPlacement(static_cast<int>(HudPlacement::Home));
       break;
     case HudAction::Next:
       HideRectBanner();
-      withAd(HudPlacement::Next, "NextBtnData");
+      RunPlacement(static_cast<int>(HudPlacement::Next));
       break;
     case HudAction::RewardedPanelClose:
       if (gm) gm->timeUp();
@@ -288,8 +306,16 @@ void UIManager::PauseData() {
 }
 
 void UIManager::RestartData() {
+  Restart(false);
+}
+
+void UIManager::LevelEndRestartData() {
+  Restart(true);
+}
+
+void UIManager::Restart(bool fromLevelEnd) {
   auto* gm = GameManager::Instance.get();
-  RestartPlan plan = RestartPlanFor(gm ? gm->currentLevel : 0, false);
+  RestartPlan plan = RestartPlanFor(gm ? gm->currentLevel : 0, fromLevelEnd);
   if (plan.setStartedFromRestart) startedFromRestart = true;
   LoadScene(kReloadScene, plan.delay);
   GameManager::AgainHitNo = false;

@@ -60,8 +60,13 @@ class UIManager : public eng::Behaviour {
   void ShowRectBanners();
   void HideRectBanner();
 
+  // The completion and fail panels' buttons.
+  void LevelEndHomeButton();
+  void LevelEndRestartButton();
+
   void PauseData();
   void RestartData();
+  void LevelEndRestartData();
   void HomeBtnData();
   void NextBtnData();
   // A scene load after `delay` game seconds (kReloadScene: the active scene again). A scene that
@@ -75,6 +80,9 @@ class UIManager : public eng::Behaviour {
 
  private:
   void StartLevelFromHud(bool fromButton);
+  // The interstitial rule of a leaving button, then its data operation (at once or after the ad).
+  void RunPlacement(int placement);
+  void Restart(bool fromLevelEnd);
   bool crane() const;
 };
 

@@ -449,6 +449,13 @@ void BuildHud(const eng::UiLayout& ui) {
   ops.BindArg("btnEvent", [ref](const std::string& name) {
     if (auto* h = ref.get()) h->btnEvent(name);
   });
+  ops.Bind("LevelEndRestartButton",
+           [ref] {
+             if (auto* h = ref.get()) h->LevelEndRestartButton();
+           })
+      .Bind("LevelEndHomeButton", [ref] {
+        if (auto* h = ref.get()) h->LevelEndHomeButton();
+      });
   ops.Apply(canvas);
 }
 
