@@ -311,10 +311,6 @@ void MakeMachine(eng::Scene& s, const driving::CraneMachine& m, GameObject* grou
   names[m.fixedCam.name] = cam;
 }
 
-struct Built {
-  GameObject* root = nullptr;
-};
-
 GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
                       const driving::CarCatalog& cars,
                       const std::map<std::string, GameObject*>& world, platform::FollowCamera* cam,
@@ -409,8 +405,13 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
     group->SetActive(false);
     if (!mode.parkingObjectForRef.empty() && !gm->parkingObjectForRef.get())
       gm->parkingObjectForRef = find(mode.parkingObjectForRef);
+    // A name among the world's props resolves in every group: take each object once.
     for (const auto& n : mode.vendingMachineDiablePoints)
-      if (GameObject* g = find(n)) gm->vendingMachineDiablePoints.push_back(g);
+      if (GameObject* g = find(n)) {
+        bool have = false;
+        for (auto& r : gm->vendingMachineDiablePoints) have = have || r.get() == g;
+        if (!have) gm->vendingMachineDiablePoints.push_back(g);
+      }
   }
   if (mode.hasFollowCameraTruck) gm->FollowCameraTruck = cam ? cam->gameObject() : nullptr;
   gm->carCamera = carCamera;
