@@ -20,6 +20,7 @@
 //                                    SECONDS of game time, then lets go (it springs back)
 //   expect input FIELD VALUE TOL     the current car's throttle, brake, handbrake or steer input
 //                                    field is within TOL of VALUE
+//   expect panel N                   the driving HUD shows its panel N
 
 #include "driving/driving_play_verbs.h"
 
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "driving/level_source.h"
+#include "driving/ui_manager.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/input.h"
@@ -256,6 +258,20 @@ std::string ExpectInput(play::Context& ctx, const play::Line& l) {
   return fmt::format("expected {} {:g} (within {:g}), found {:.3f}", f, want, tol, v);
 }
 
+std::string ExpectPanel(play::Context& ctx, const play::Line& l) {
+  float n = 0.0f;
+  if (l.args.size() != 1 || !play::ParseFloat(l.args[0], &n) || n < 0 || n != std::floor(n))
+    return play::Usage(l) + " (N: a panel number)";
+  const std::string want = fmt::format("panel {}", l.args[0]);
+  if (!ctx.engine) return fmt::format("expected {}, found no running game", want);
+  driving::UIManager* hud = driving::UIManager::Instance.get();
+  if (!hud) return fmt::format("expected {}, found no driving HUD", want);
+  const int shown = hud->shownPanel();
+  if (shown == static_cast<int>(n)) return {};
+  return shown < 0 ? fmt::format("expected {}, found no panel shown", want)
+                   : fmt::format("expected {}, found panel {}", want, shown);
+}
+
 // levels FILE: the driving scenes read this level file (relative to the script) instead of the
 // shipped one of the scene it declares.
 std::string Levels(play::Context& c, const play::Line& l) {
@@ -286,6 +302,7 @@ void AddPlayVerbs(play::VerbTable& t) {
       [](play::Context& c, const play::Line& l) { return ExpectInteractable(c, l, false); },
       "NAME");
   t.Add("expect near", &ExpectNear, "NAME X Z TOLERANCE");
+  t.Add("expect panel", &ExpectPanel, "N");
   t.Add("levels", &Levels, "FILE");
   t.Add("tilt", &TiltVerb, "X");
   t.Add("wheel", &WheelVerb, "NAME VALUE SECONDS");

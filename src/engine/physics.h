@@ -178,7 +178,7 @@ class Collider : public Component {
   Rigidbody* attachedRigidbody() const;
 
   // What the world builds the shape from (local units, before the object's scale).
-  enum class Kind { Box, Sphere, Capsule };
+  enum class Kind { Box, Sphere, Capsule, Mesh };
   virtual Kind kind() const = 0;
   virtual glm::vec4 shapeParams() const = 0;
 
@@ -218,6 +218,27 @@ class CapsuleCollider : public Collider {
   glm::vec4 shapeParams() const override {
     return {radius, height, static_cast<float>(direction), 0.0f};
   }
+};
+
+// A triangle mesh in the object's frame (before its scale): the shape of static props and of
+// kinematic parts (a machine's body, a ramp). A moving body should use boxes and capsules: two
+// meshes do not push each other. A mesh with no whole triangle hits nothing. The
+// vertices and indices are read when the world builds the shape; after changing them, call
+// MarkChanged() so the world builds it again.
+class MeshCollider : public Collider {
+ public:
+  std::vector<glm::vec3> vertices;
+  std::vector<int>
+      indices;  // three per triangle; a triangle with an index out of range is left out
+  Kind kind() const override { return Kind::Mesh; }
+  glm::vec4 shapeParams() const override {
+    return {static_cast<float>(vertices.size()), static_cast<float>(indices.size()),
+            static_cast<float>(revision_), 0.0f};
+  }
+  void MarkChanged() { ++revision_; }
+
+ private:
+  unsigned revision_ = 0;
 };
 
 struct RaycastHit {

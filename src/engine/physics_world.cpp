@@ -62,7 +62,38 @@ struct ShapeBuild {
   float volume = 0.0f;
 };
 
-ShapeBuild MakeShape(Collider::Kind kind, glm::vec4 p, glm::vec3 s) {
+// A triangle-mesh shape that owns its triangles (Bullet's mesh shape only points at them).
+struct MeshHolder {
+  std::unique_ptr<btTriangleMesh> mesh;
+};
+struct OwnedMeshShape : MeshHolder, btBvhTriangleMeshShape {
+  explicit OwnedMeshShape(std::unique_ptr<btTriangleMesh> m)
+      : MeshHolder{std::move(m)}, btBvhTriangleMeshShape(mesh.get(), true) {}
+};
+
+// The mesh's triangles with the object's scale baked in; null when no triangle is whole.
+std::unique_ptr<btCollisionShape> MakeMeshShape(const MeshCollider& mc, glm::vec3 s) {
+  auto mesh = std::make_unique<btTriangleMesh>();
+  const int n = static_cast<int>(mc.vertices.size());
+  auto vertex = [&](int i) {
+    glm::vec3 v = mc.vertices[static_cast<size_t>(i)] * s;
+    for (int k = 0; k < 3; ++k) v[k] = Finite(v[k], 0.0f);
+    return ToBt(v);
+  };
+  for (size_t t = 0; t + 2 < mc.indices.size(); t += 3) {
+    int a = mc.indices[t], b = mc.indices[t + 1], c = mc.indices[t + 2];
+    if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;
+    btVector3 va = vertex(a), vb = vertex(b), vc = vertex(c);
+    if ((vb - va).cross(vc - va).length2() < 1e-12f) continue;  // no area: nothing to hit
+    mesh->addTriangle(va, vb, vc);
+  }
+  if (mesh->getNumTriangles() == 0) return nullptr;
+  return std::make_unique<OwnedMeshShape>(std::move(mesh));
+}
+
+ShapeBuild MakeShape(const Collider* col, glm::vec3 s) {
+  const Collider::Kind kind = col->kind();
+  glm::vec4 p = col->shapeParams();
   constexpr float kMin = 1e-3f;
   s = glm::abs(s);
   for (int i = 0; i < 3; ++i) s[i] = Finite(s[i], 1.0f);
@@ -98,6 +129,12 @@ ShapeBuild MakeShape(Collider::Kind kind, glm::vec4 p, glm::vec3 s) {
         out.shape = std::make_unique<btCapsuleShape>(r, cyl);
       }
       out.volume = 3.14159265f * r * r * cyl + 4.18879f * r * r * r;
+      break;
+    }
+    case Collider::Kind::Mesh: {
+      // A mesh has no inside, so it adds nothing to a body's centre of mass.
+      out.shape = MakeMeshShape(static_cast<const MeshCollider&>(*col), s);
+      if (!out.shape) out.shape = std::make_unique<btEmptyShape>();
       break;
     }
   }
@@ -484,7 +521,7 @@ void PhysicsWorldImpl::RebuildBody(PhysicsBodyRec* b) {
     glm::vec3 scale = AbsScale(col->gameObject());
     if (SignatureDiffers(c, col, scale) || !c->shape) {
       if (c->shape) graveyard.push_back(std::move(c->shape));
-      ShapeBuild sb = MakeShape(col->kind(), col->shapeParams(), scale);
+      ShapeBuild sb = MakeShape(col, scale);
       c->shape = std::move(sb.shape);
       c->volume = sb.volume;
       StoreSignature(c, col, scale);
@@ -556,7 +593,7 @@ void PhysicsWorldImpl::BuildOwnObject(PhysicsColliderRec* c) {
   Collider* col = c->col;
   glm::vec3 scale = AbsScale(col->gameObject());
   if (SignatureDiffers(c, col, scale) || !c->shape) {
-    ShapeBuild sb = MakeShape(col->kind(), col->shapeParams(), scale);
+    ShapeBuild sb = MakeShape(col, scale);
     c->shape = std::move(sb.shape);
     c->volume = sb.volume;
     StoreSignature(c, col, scale);

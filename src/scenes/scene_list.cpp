@@ -4,6 +4,9 @@ namespace scenes {
 
 const std::vector<SceneInfo>& List() {
   static const std::vector<SceneInfo> list = {
+      {7, "GamePlay", &BuildGamePlay},
+      {8, "Classic", &BuildClassic},
+      {9, "parking levels", &BuildParkingLevels},
       {10, "TrafficJam", &BuildTrafficJam},
       {100, "Demo", &BuildDemoScene},
       {101, "Test3D", &BuildTest3D},

@@ -25,6 +25,9 @@ const std::vector<SceneInfo>& List();
 inline constexpr const char* kPacksSetting = "puzzle.packs";
 
 // The builders, one per scene file.
+void BuildGamePlay(eng::Scene& scene);           // gameplay_scene.cpp
+void BuildClassic(eng::Scene& scene);            // gameplay_scene.cpp
+void BuildParkingLevels(eng::Scene& scene);      // gameplay_scene.cpp
 void BuildTrafficJam(eng::Scene& scene);         // puzzle_scene.cpp
 void BuildDemoScene(eng::Scene& scene);          // demo_scene.cpp
 void BuildTest3D(eng::Scene& scene);             // test3d_scene.cpp

@@ -1,0 +1,694 @@
+#include "driving/game_manager.h"
+
+#include <string>
+#include <vector>
+
+#include "driving/model/hud_rules.h"
+#include "driving/model/level_choice.h"
+#include "driving/model/level_end.h"
+#include "driving/model/progression.h"
+#include "driving/model/task_flow.h"
+#include "driving/ui_manager.h"
+#include "driving/vending_machine.h"
+#include "engine/audio.h"
+#include "engine/fresh_run.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/physics.h"
+#include "engine/prefs.h"
+#include "engine/render.h"
+#include "engine/time.h"
+#include "engine/ui.h"
+#include "platform/analytics_sdk.h"
+#include "platform/follow_camera.h"
+#include "platform/vehicle_kit.h"
+#include "services/fb_analytics.h"
+#include "services/sound_manager.h"
+#include "services/veldrin_ads_helper_class.h"
+#include "state/quillon_data_manager.h"
+#include "state/selection.h"
+
+namespace driving {
+
+bool GameManager::FailRestart = false;
+bool GameManager::PauseRestart = false;
+bool GameManager::FPRestartC = false;
+bool GameManager::MMRwdCarH = false;
+bool GameManager::MMRwdCarCS = false;
+bool GameManager::CarFromStore = false;
+bool GameManager::UnlimitedPower = false;
+bool GameManager::AgainHitNo = false;
+
+// The statics live for one app run.
+static eng::FreshRun gameManagerReset_([] {
+  GameManager::FailRestart = GameManager::PauseRestart = GameManager::FPRestartC = false;
+  GameManager::MMRwdCarH = GameManager::MMRwdCarCS = GameManager::CarFromStore = false;
+  GameManager::UnlimitedPower = GameManager::AgainHitNo = false;
+});
+
+namespace {
+
+// The model's integer preferences over the engine's store.
+class EnginePrefs final : public IntPrefs {
+ public:
+  int32_t GetInt(std::string_view key) const override { return eng::PlayerPrefs::GetInt(key); }
+  void SetInt(std::string_view key, int32_t value) override {
+    eng::PlayerPrefs::SetInt(key, value);
+  }
+};
+
+ModeFlags Flags() {
+  ModeFlags f;
+  f.isCraneMode = ModeSelection::isCraneMode;
+  f.isPlazaMode = ModeSelection::isPlazaMode;
+  f.isProPlazaMode = ModeSelection::isProPlazaMode;
+  f.isClassicMode = ModeSelection::isClassicMode;
+  f.isTrickyMode = ModeSelection::isTrickyMode;
+  return f;
+}
+
+const ServerGameData* Remote() {
+  auto* q = QuillonDataManager::Instance.get();
+  return q ? &q->_ServerGameData : nullptr;
+}
+
+void LogEvent(std::string_view name) {
+  if (name.empty()) return;
+  if (auto* fb = FbAnalytics::Instance.get()) fb->LogEvent(name);
+}
+
+void PlayEffect(const eng::AudioClip SoundManager::*clip) {
+  if (auto* sm = SoundManager::instance.get()) sm->soundEffectPlay(sm->*clip);
+}
+
+void PlayMusic(const eng::AudioClip SoundManager::*clip) {
+  if (auto* sm = SoundManager::instance.get()) sm->backMusicPlay(sm->*clip);
+}
+
+void PoliceLightsOffIfCar() {
+  if (auto* car = platform::CarController::Current())
+    if (auto* cfg = car->cameraConfig(); cfg && !cfg->isTruck) cfg->PoliceLightsOff();
+}
+
+void SetActive(eng::GameObject* go, bool on) {
+  if (go) go->SetActive(on);
+}
+
+}  // namespace
+
+DrivingMode GameManager::mode() const {
+  return FirstMode(Flags());
+}
+
+LevelDetailsObjects* GameManager::level() {
+  if (tempLevel < 0 || tempLevel >= static_cast<int>(levelDetails.size())) return nullptr;
+  return &levelDetails[static_cast<size_t>(tempLevel)];
+}
+
+GMTaskObjects* GameManager::currentTaskRecord() {
+  LevelDetailsObjects* l = level();
+  if (!l || currentTask < 0 || currentTask >= static_cast<int>(l->tasks.size())) return nullptr;
+  return &l->tasks[static_cast<size_t>(currentTask)];
+}
+
+void GameManager::SendLevelEvent(std::string_view suffix) const {
+  LogEvent(LevelEventName(names.modeName, currentLevel, suffix));
+}
+
+void GameManager::ModeAnalytics() {
+  names.ModeAnalytics(ModeSelection::ModeCount);
+}
+
+void GameManager::SceneOpenAnalytics() {
+  if (const ModeNames* n = ModeNamesFor(ModeSelection::ModeCount)) LogEvent(n->openEvent);
+}
+
+void GameManager::SceneCloseAnalytics() {
+  if (const ModeNames* n = ModeNamesFor(ModeSelection::ModeCount)) LogEvent(n->closeEvent);
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void GameManager::Awake() {
+  // One controller per scene: a second one in the same scene goes away.
+  registered_ = Instance.Register(this);
+  if (!registered_) eng::GameObject::Destroy(gameObject());
+  Op("checkTimer", [this] { checkTimer(); });
+  Op("LevelComplete", [this] { LevelComplete(); });
+}
+
+void GameManager::OnEnable() {
+  if (!registered_) return;
+  eng::Time::SetTimeScale(1.0f);
+  SceneOpenAnalytics();
+  currentGameMode = eng::PlayerPrefs::GetInt("GameMode");
+  const DrivingMode m = mode();
+  PlayMusic(m == DrivingMode::ProPlaza ? &SoundManager::GamePlay2 : &SoundManager::GamePlay);
+  currentTask = 0;
+  currentLevel = LevelSelection::LevelToPlay();
+  // The clock starts from the record the scene has at index tempLevel as it loads (0).
+  std::vector<float> timers;
+  for (auto& l : levelDetails) timers.push_back(l.timer);
+  clock.gameplayTimer = ClockStartSeconds(timers, tempLevel);
+  if (const ServerGameData* r = Remote()) {
+    if ((m == DrivingMode::Plaza && r->PM_TS == 0) ||
+        (m == DrivingMode::ProPlaza && r->PPM_TS == 0))
+      SetActive(TrafficSpawner_City.get(), false);
+  }
+  ChooseVehicle();
+  startLevel();
+  if (eng::PlayerPrefs::GetFloat("MusicVolume") == 0.0f)
+    eng::PlayerPrefs::SetFloat("MusicVolume", 0.5f);
+  updatedCurrentLevel = currentLevel + 1;
+}
+
+void GameManager::ChooseVehicle() {
+  const DrivingMode m = mode();
+  auto vehicleAt = [this](int i) -> eng::GameObject* {
+    if (i < 0 || i >= static_cast<int>(AllVehicle.size())) {
+      eng::Log::Warn("[GameManager] no vehicle {} among the scene's {} (AllVehicle)", i,
+                     AllVehicle.size());
+      return nullptr;
+    }
+    return AllVehicle[static_cast<size_t>(i)].get();
+  };
+  auto useForEveryTask = [this](eng::GameObject* v) {
+    if (!v) return;
+    _currentVehicle = v;
+    for (auto& l : levelDetails)
+      for (auto& t : l.tasks) t.vehicle = v;
+    currentVehicle = v;
+  };
+  if (VehicleSelection::CarSelection) {
+    currentSelectedCar = eng::PlayerPrefs::GetInt("CarID");
+    eng::GameObject* v = vehicleAt(currentSelectedCar);
+    // The mode's random-change switch: the picked car drives this play only.
+    if (m == DrivingMode::Crane) isCraneLevel = true;
+    if (const ServerGameData* r = Remote()) {
+      int sw = 0;
+      switch (m) {
+        case DrivingMode::Crane:
+          sw = r->RadmCarS_CM;
+          break;
+        case DrivingMode::Plaza:
+          sw = r->RadmCarS_PM;
+          break;
+        case DrivingMode::ProPlaza:
+          sw = r->RadmCarS_PPM;
+          break;
+        case DrivingMode::Classic:
+          sw = r->RadmCarS_ClassicM;
+          break;
+        case DrivingMode::Tricky:
+          sw = r->RadmCarS_TPM;
+          break;
+        case DrivingMode::None:
+          break;
+      }
+      if (sw == 1) {
+        CarFromStore = true;
+        VehicleSelection::CarSelection = false;
+      }
+    }
+    useForEveryTask(v);
+    FPRestartC = false;
+    return;
+  }
+  CarFromStore = false;
+  if (m == DrivingMode::Crane) {
+    isCraneLevel = true;
+    useForEveryTask(vehicleAt(currentSelectedCar));
+  } else if (m != DrivingMode::None) {
+    // The reward-car hand-over comes with the reward cars; the tasks keep their own vehicles.
+    isCraneLevel = false;
+  }
+}
+
+void GameManager::Start() {
+  if (!registered_) return;
+  LogEvent("GamePlay");
+  if (auto* ui = UIManager::Instance.get()) SetActive(ui->RespawnBtn.get(), false);
+  if (auto* sm = SoundManager::instance.get()) sm->PlaySource();
+  if (mode() == DrivingMode::ProPlaza) StarCountCheck();
+  if (auto* car = platform::CarController::Current()) {
+    if (auto* sm = SoundManager::instance.get()) sm->StopPoliceSiren();
+    if (auto* cfg = car->cameraConfig()) cfg->PoliceLightsOff();
+  }
+  names.fbAnalyticsForGodMode(ModeSelection::ModeCount);
+  Invoke("ByteLogEvent", 2.0f, [this] {
+    platform::ProgressionSdk::NewProgressionEvent(platform::ProgressionStatus::Started, _modeName,
+                                                  std::to_string(updatedCurrentLevel));
+  });
+}
+
+void GameManager::OnDisable() {
+  if (registered_) SceneCloseAnalytics();
+}
+
+// ---------------------------------------------------------------- level and tasks
+
+void GameManager::startLevel() {
+  ModeAnalytics();
+  LevelChoice choice =
+      ChooseLevel(mode(), currentLevel, static_cast<int>(gameObject()->childCount()),
+                  static_cast<int>(levelDetails.size()));
+  if (!choice.error.empty()) eng::Log::Warn("[GameManager] {}", choice.error);
+  if (choice.activates) {
+    if (choice.hasArrow) platform::CarCameraConfig::hasArrow = *choice.hasArrow;
+    for (size_t i = 0; i < gameObject()->childCount(); ++i) {
+      eng::GameObject* g = gameObject()->child(i);
+      if (static_cast<int>(i) == choice.group)
+        g->SetActive(true);
+      else if (choice.deactivateOthers)
+        g->SetActive(false);
+    }
+    tempLevel = choice.tempLevel;
+    if (choice.currentTask) currentTask = *choice.currentTask;
+    if (choice.totalTask)
+      if (LevelDetailsObjects* l = level()) l->totalTask = *choice.totalTask;
+    if (choice.checkStaringTaskComplete)
+      checkStaringTaskComplete = *choice.checkStaringTaskComplete;
+  }
+  SendLevelEvent("_Started");
+  levelTaskCheck();
+}
+
+void GameManager::levelTaskCheck() {
+  LevelDetailsObjects* l = level();
+  if (!l) {
+    eng::Log::Warn("[GameManager] the scene has no level record {}", tempLevel);
+    return;
+  }
+  std::vector<TaskFlags> flags;
+  for (auto& t : l->tasks)
+    flags.push_back(
+        {t.isVendingObject, t.isAttach, t.isActive, t.isVehicle, t.vehicleType, t.isParking});
+  TaskContext ctx;
+  ctx.mode = mode();
+  ctx.isCraneLevel = isCraneLevel;
+  ctx.useCheckpoints = useCheckpoints;
+  ctx.currentLevel = currentLevel;
+  ctx.startedFromRestart = UIManager::startedFromRestart;
+  ctx.sliderUsed = eng::PlayerPrefs::GetInt("SliderValueChnages") == 1;
+  TaskCheck check =
+      LevelTaskCheck({currentTask, l->totalTask, checkStaringTaskComplete}, flags, ctx);
+  checkStaringTaskComplete = check.checkStaringTaskComplete;
+  if (check.kind == TaskCheckKind::CompleteLevel) {
+    levelComplete();
+    return;
+  }
+  if (check.kind == TaskCheckKind::MissingTask) {
+    eng::Log::Warn("[GameManager] {}", check.error);
+    return;
+  }
+  if (check.showTaskComplete) TaskComplete();
+  GMTaskObjects& t = l->tasks[static_cast<size_t>(currentTask)];
+  if (check.crane) {
+    PrepareCraneTask(t);
+    if (auto* ui = UIManager::Instance.get())
+      SetActive(ui->craneSliderTutorial.get(), check.crane->showSliderTutorial);
+    if (check.crane->attachVehicle) {
+      if (eng::GameObject* v = t.vehicle.get(); v && t.segment.get()) {
+        v->SetParent(t.segment.get(), true);
+        auto* car = v->GetComponent<platform::CarController>();
+        if (car) car->SetInterpolation(eng::RigidbodyInterpolation::None);
+        v->transform.localPosition = {0.15f, -0.46f, 0.0f};
+        v->transform.SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
+        if (car) car->SetKinematic(check.crane->attachedVehicleActive);
+        v->SetActive(check.crane->attachedVehicleActive);
+      }
+      if (eng::GameObject* ref = parkingObjectForRef.get(); ref && t.segment.get()) {
+        ref->SetActive(true);
+        ref->SetParent(t.segment.get(), true);
+        ref->transform.localPosition = {1.15f, -0.75629f, 10.34f};
+        ref->transform.SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
+      }
+      if (!vendingMachineDiablePoints.empty())
+        InvokeRealtime("vendingMachineDiablePoints", 0.3f, [this] {
+          for (auto& p : vendingMachineDiablePoints) SetActive(p.get(), false);
+        });
+    } else if (check.crane->hideParkingRef) {
+      SetActive(parkingObjectForRef.get(), false);
+    }
+    if (auto* ui = UIManager::Instance.get()) ui->enableControls(true);
+    if (auto* cam = VehicleCamera.get()) {
+      cam->SetMode(platform::FollowCamera::Mode::Fixed);
+      cam->targetFixedPosition = t.fixedCam;
+    }
+    if (gameCamera.get() && carCamera.get() && CraneGamePlayRender.get() && GamePlayRender.get()) {
+      gameCamera->SetEnabled(true);
+      carCamera->SetEnabled(false);
+      CraneGamePlayRender->SetActive(true);
+      GamePlayRender->SetActive(false);
+    }
+  }
+  if (check.drive) PrepareDriveTask(t, *check.drive);
+  if (check.showParkingObject) SetActive(t.ParkingObject.get(), true);
+  if (check.setCurrentParking) {
+    currentParking = t.ParkingObject;
+    // The check point run comes with the contacts; without one the bay shows now.
+    if (BayShownAtTaskStart(useCheckpoints, 0, 0)) SetActive(t.ParkingObject.get(), true);
+  }
+  PlayEffect(&SoundManager::inAppSuccess);
+}
+
+void GameManager::PrepareCraneTask(GMTaskObjects& t) {
+  eng::GameObject* vo = t.vendingObject.get();
+  if (!vo) {
+    eng::Log::Warn("[GameManager] task {} is a crane-slider task without its machine", currentTask);
+    return;
+  }
+  vendingMachine = vo->GetComponent<VendingMachine>();
+  if (auto* vm = vendingMachine.get()) {
+    vm->isReach = false;
+    if (vm->enabled()) vm->SetEnabled(false);  // enabling again runs its enable step
+    vm->SetEnabled(true);
+  }
+  if (eng::GameObject* machine = vo->parent()) {
+    if (eng::GameObject* body = machine->child(0))
+      if (auto* mc = body->GetComponent<eng::MeshCollider>()) mc->SetEnabled(true);
+    if (machine->childCount() >= 4) SetActive(machine->child(machine->childCount() - 4), true);
+  }
+}
+
+void GameManager::PrepareDriveTask(GMTaskObjects& t, const DrivePreparation& prep) {
+  if (gameCamera.get() && carCamera.get() && CraneGamePlayRender.get() && GamePlayRender.get()) {
+    gameCamera->SetEnabled(false);
+    carCamera->SetEnabled(true);
+    CraneGamePlayRender->SetActive(false);
+    GamePlayRender->SetActive(true);
+  }
+  SetActive(parkingObjectForRef.get(), false);
+  if (prep.useChosenVehicle && _currentVehicle.get()) t.vehicle = _currentVehicle;
+  eng::GameObject* v = t.vehicle.get();
+  if (!v) {
+    eng::Log::Warn("[GameManager] task {} is driven without a vehicle", currentTask);
+    return;
+  }
+  currentVehicle = v;
+  v->SetParent(nullptr, true);
+  vehicleController = v->GetComponent<platform::CarController>();
+  if (eng::GameObject* c0 = v->child(0))
+    if (auto* mc = c0->GetComponent<eng::MeshCollider>()) mc->SetEnabled(true);
+  auto* car = vehicleController.get();
+  if (car) {
+    car->SetInterpolation(eng::RigidbodyInterpolation::Interpolate);
+    car->SetKinematic(false);
+  }
+  if (prep.moveToStart) {
+    if (eng::GameObject* at = t.vehiclePos.get()) {
+      if (car)
+        car->Respawn(at->transform.position(), at->transform.eulerAngles().y);
+      else {
+        v->transform.SetPosition(at->transform.position());
+        v->transform.SetEulerAngles(at->transform.eulerAngles());
+      }
+    }
+  }
+  if (prep.hideMinimap) SetActive(Minimap.get(), false);
+  v->SetActive(true);
+  UIManager* ui = UIManager::Instance.get();
+  const VehicleVariant& var = prep.variant;
+  if (auto* cam = VehicleCamera.get()) {
+    switch (var.target) {
+      case CameraTarget::Vehicle:
+        cam->SetMode(platform::FollowCamera::Mode::Follow);
+        cam->SetTarget(v);
+        break;
+      case CameraTarget::VehicleSecondLastChild:
+        cam->SetMode(platform::FollowCamera::Mode::Follow);
+        cam->SetTarget(v->childCount() >= 2 ? v->child(v->childCount() - 2) : v);
+        break;
+      case CameraTarget::TruckCamDefault:
+        // The truck camera changer comes with the cameras; until then it follows the truck.
+        cam->SetMode(platform::FollowCamera::Mode::Follow);
+        cam->SetTarget(v);
+        break;
+      case CameraTarget::Keep:
+        break;
+    }
+    if (var.followVelocity) cam->followVelocity = *var.followVelocity;
+    if (var.resetFollowCamera) {
+      UIManager::startedFromRestart = false;
+      cam->ResetCamera();
+    }
+  }
+  auto vis = [](eng::GameObject* go, Visibility vv) {
+    if (go && vv != Visibility::Keep) go->SetActive(vv == Visibility::Show);
+  };
+  if (ui) vis(ui->policeSirenButton.get(), var.policeSirenButton);
+  vis(camButton.get(), var.camButton);
+  vis(camButtonCars.get(), var.camButtonCars);
+  if (ui) ui->enableControls(false);
+  eng::Ref<platform::CarController> carRef(car);
+  InvokeRealtime("StartEngine", 0.2f, [carRef] {
+    if (auto* c = carRef.get()) {
+      c->StartEngine();
+      c->SetKinematic(false);
+    }
+  });
+}
+
+void GameManager::TaskComplete() {
+  if (isCraneLevel) {
+    if (auto cam = CraneTruckCamAtTask(isCraneLevel, currentLevel, currentTask)) {
+      if (eng::GameObject* fc = FollowCameraTruck.get())
+        if (auto* f = fc->GetComponent<platform::FollowCamera>()) {
+          f->distance = cam->distance;
+          f->height = cam->height;
+        }
+    }
+    if (GMTaskObjects* t = currentTaskRecord(); t && _currentVehicle.get())
+      t->vehicle = _currentVehicle;
+  }
+  disableVehicleAudio(false);
+  UIManager* ui = UIManager::Instance.get();
+  if (ui) {
+    ui->ShowRectBanners();
+    ui->activatingPanels(8);
+  }
+  StopParticles();
+  if (ui && ui->TaskObjective.get()) {
+    GMTaskObjects* t = currentTaskRecord();
+    ui->TaskObjective->text =
+        TaskCompleteText(ui->TaskObjective->text, currentTask, t ? t->objective : "");
+  }
+  if (ui && ui->craneSlider.get()) ui->craneSlider->SetValue(0.0f);
+  PoliceLightsOffIfCar();
+}
+
+void GameManager::StarCountCheck() {
+  starCount = driving::StarCountCheck(currentLevel, starCount);
+  // The star images come with the pro-plaza top bar.
+}
+
+void GameManager::LevelProgession() {
+  EnginePrefs prefs;
+  driving::LevelProgession(prefs, mode(), currentLevel, static_cast<int>(levelDetails.size()));
+}
+
+// ---------------------------------------------------------------- the clock
+
+void GameManager::StartTimer() {
+  // A clock that runs already gets no second repeating call (it would count double).
+  if (!clock.StartTimer()) return;
+  InvokeRepeating("checkTimer", 0.0f, 1.0f);
+}
+
+void GameManager::StopTimer() {
+  clock.Stop();
+  CancelInvoke("checkTimer");
+}
+
+void GameManager::checkTimer() {
+  LevelClock::Tick tick = clock.checkTimer();
+  UIManager* ui = UIManager::Instance.get();
+  if (tick.timeUp) {
+    CancelInvoke("checkTimer");
+    if (ui) ui->activatingPanels(kRevivePanel);
+    eng::Time::SetTimeScale(0.0f);
+    disableVehicleAudio(false);
+    return;
+  }
+  if (ui) ui->setGamePlayTimer(tick.shown);
+}
+
+void GameManager::showRewardedVideo() {
+  eng::Ref<GameManager> self(this);
+  VeldrinAdsHelperClass::ShowRewardedVideo([self] {
+    if (auto* gm = self.get()) gm->GiveReward();
+  });
+}
+
+void GameManager::GiveReward() {
+  UIManager* ui = UIManager::Instance.get();
+  if (ui) {
+    ui->activatingPanels(0);
+    if (isCraneLevel) SetActive(ui->MinimapCanvas.get(), true);
+  }
+  eng::Time::SetTimeScale(1.0f);
+  if (clock.GiveReward()) InvokeRepeating("checkTimer", 0.0f, 1.0f);
+}
+
+void GameManager::timeUp() {
+  if (auto* ui = UIManager::Instance.get()) {
+    ui->ShowRectBanners();
+    ui->activatingPanels(FailOutcomeFor(FailKind::TimeUp).panel);
+  }
+  disableVehicleAudio(false);
+  PlayEffect(&SoundManager::levelFail);
+}
+
+void GameManager::NoTimeReward() {
+  levelFail();
+  SendLevelEvent("_Failed_By_Time");
+}
+
+// ---------------------------------------------------------------- level end
+
+void GameManager::levelComplete() {
+  ModeAnalytics();
+  platform::ProgressionSdk::NewProgressionEvent(platform::ProgressionStatus::Completed, _modeName,
+                                                std::to_string(updatedCurrentLevel));
+  disableVehicleAudio(false);
+  StopTimer();
+  PlayMusic(&SoundManager::levelComplete);
+  if (auto* sm = SoundManager::instance.get()) sm->IncreaseMusicVolume();
+  SetActive(Minimap.get(), false);
+  if (auto* ui = UIManager::Instance.get()) ui->disablePanels(0);
+  PoliceLightsOffIfCar();
+  Invoke("CompletionInterstitial", kCompletionInterstitialWait, [this] {
+    CompletionRemote remote;
+    if (const ServerGameData* r = Remote()) {
+      remote.DepthLevel = r->DepthLevel;
+      remote.IntAdsOffDuringTest = r->IntAdsOffDuringTest;
+      remote.LvlComplete_Int = r->LvlComplete_Int;
+      remote.TimeOfIntAdLoading = r->TimeOfIntAdLoading;
+    }
+    InterstitialPlan plan = CompletionInterstitial(
+        currentLevel, remote, VeldrinAdsHelperClass::IsInterstitialAvailable());
+    if (!plan.show) {
+      LevelComplete();
+      return;
+    }
+    VeldrinAdsHelperClass::ShowInterstitial();
+    Invoke("LevelComplete", plan.delay);
+  });
+  SendLevelEvent("_Completed");
+}
+
+void GameManager::LevelComplete() {
+  // The reward-car offer comes with the reward cars: without it the panel follows at once.
+  LevelCompleteCode_AfterAd();
+}
+
+void GameManager::ShowCompletionPanel() {
+  QuillonDataManager::currentLevelRate += 1;
+  CompletionPanel panel = CompletionPanelFor(static_cast<int>(levelDetails.size()), currentLevel,
+                                             LevelSelection::LvlPly_B_Rwd, mode());
+  isLastLevel = panel.isLastLevel;
+  Invoke("RateUs", kRateUsWait, [this, panel] {
+    RateUsRemote remote;
+    if (const ServerGameData* r = Remote()) {
+      remote.ShowRateUsPanel = r->ShowRateUsPanel;
+      remote.LevelNoForRateUs = r->LevelNoForRateUs;
+      remote.Nt_LevelForShowRateUs = r->Nt_LevelForShowRateUs;
+    }
+    if (!ShowRateUs(remote, eng::PlayerPrefs::GetInt("rateus"),
+                    QuillonDataManager::currentLevelRate))
+      return;
+    if (auto* ui = UIManager::Instance.get(); ui && ui->RateUsPanel.get()) {
+      ui->RateUsPanel->SetActive(true);
+      ui->disablePanels(panel.panel);
+    }
+  });
+  if (auto* ui = UIManager::Instance.get()) ui->activatingPanels(panel.panel);
+  Invoke("ShowRectBanners", 0.1f, [] {
+    if (auto* ui = UIManager::Instance.get()) ui->ShowRectBanners();
+  });
+  StopParticles();
+}
+
+void GameManager::LevelCompleteCode_AfterAd() {
+  ShowCompletionPanel();
+  LevelProgession();
+  UnlimitedPower = false;
+}
+
+void GameManager::levelFail() {
+  ModeAnalytics();
+  FailOutcome out = FailOutcomeFor(FailKind::LevelFail);
+  if (auto* ui = UIManager::Instance.get()) {
+    ui->ShowRectBanners();
+    ui->activatingPanels(out.panel);
+  }
+  AgainHitNo = out.AgainHitNo;
+  disableVehicleAudio(false);
+  PlayEffect(&SoundManager::levelFail);
+  if (auto* car = vehicleController.get())
+    if (auto* cfg = car->cameraConfig(); cfg && !cfg->isTruck) cfg->PoliceLightsOff();
+  for (std::string_view s : out.eventSuffixes) SendLevelEvent(s);
+  FailRestart = out.FailRestart;
+}
+
+// ---------------------------------------------------------------- other operations
+
+void GameManager::disableVehicleAudio(bool on) {
+  eng::GameObject* v = currentVehicle.get();
+  if (!v) return;
+  for (auto* src : v->GetComponentsInChildren<eng::AudioSource>(true)) {
+    src->mute = !on;
+    if (!on) src->Stop();
+  }
+}
+
+void GameManager::CarsMaxSpeed() {
+  std::vector<std::string> owned;
+  for (auto& l : levelDetails)
+    for (auto& t : l.tasks)
+      if (eng::GameObject* v = t.vehicle.get()) owned.push_back(v->name);
+  std::vector<std::string_view> names_;
+  for (auto& n : owned) names_.push_back(n);
+  std::string_view field = CarsMaxSpeedField(names_);
+  const ServerGameData* r = Remote();
+  auto* car = platform::CarController::Current();
+  if (field.empty() || !r || !car) return;
+  int32_t v = 0;
+  if (field == "Lykan_Hyper_Maxspeed")
+    v = r->Lykan_Hyper_Maxspeed;
+  else if (field == "Lambrghni_avntador_Maxspeed")
+    v = r->Lambrghni_avntador_Maxspeed;
+  else if (field == "Lamborghini_Maxspeed")
+    v = r->Lamborghini_Maxspeed;
+  else if (field == "Pugani_Huayra_Maxspeed")
+    v = r->Pugani_Huayra_Maxspeed;
+  else if (field == "La_Ferrari_Maxspeed")
+    v = r->La_Ferrari_Maxspeed;
+  else if (field == "Cmero_Maxspeed")
+    v = r->Cmero_Maxspeed;
+  else
+    return;
+  car->maxSpeed = static_cast<float>(v);
+}
+
+void GameManager::CarRespawn() {
+  eng::GameObject* v = currentVehicle.get();
+  if (!v) return;
+  glm::vec3 p = v->transform.position() + glm::vec3(-0.7f, 0.0f, 0.7f);
+  if (auto* car = v->GetComponent<platform::CarController>())
+    car->Respawn(p, v->transform.eulerAngles().y);
+  else
+    v->transform.SetPosition(p);
+}
+
+void GameManager::currentVehicleIsFalse() {
+  eng::GameObject::Destroy(currentVehicle.get());
+}
+
+void GameManager::ShowAds() {
+  const ServerGameData* r = Remote();
+  if (r && r->IntAdsOffDuringTest == 1 && VeldrinAdsHelperClass::IsInterstitialAvailable())
+    VeldrinAdsHelperClass::ShowInterstitial();
+}
+
+}  // namespace driving

@@ -1,0 +1,366 @@
+#include "driving/ui_manager.h"
+
+#include "driving/game_manager.h"
+#include "driving/model/hud_rules.h"
+#include "driving/model/level_clock.h"
+#include "driving/model/progression.h"
+#include "driving/vending_machine.h"
+#include "engine/fresh_run.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "engine/ui.h"
+#include "platform/vehicle_kit.h"
+#include "services/fb_analytics.h"
+#include "services/sound_manager.h"
+#include "services/veldrin_ads_helper_class.h"
+#include "state/quillon_data_manager.h"
+#include "state/selection.h"
+
+namespace driving {
+
+bool UIManager::startedFromRestart = false;
+
+// Static for one app run: it outlives the reload a restart starts, not the run.
+static eng::FreshRun uiManagerReset_([] { UIManager::startedFromRestart = false; });
+
+namespace {
+
+class EnginePrefs final : public IntPrefs {
+ public:
+  int32_t GetInt(std::string_view key) const override { return eng::PlayerPrefs::GetInt(key); }
+  void SetInt(std::string_view key, int32_t value) override {
+    eng::PlayerPrefs::SetInt(key, value);
+  }
+};
+
+const ServerGameData* Remote() {
+  auto* q = QuillonDataManager::Instance.get();
+  return q ? &q->_ServerGameData : nullptr;
+}
+
+HudAdRemote AdRemote() {
+  HudAdRemote h;
+  if (const ServerGameData* r = Remote()) {
+    h.IntAdsOffDuringTest = r->IntAdsOffDuringTest;
+    h.TM_PauseBtn_Int = r->TM_PauseBtn_Int;
+    h.TM_RestartBtn_Int = r->TM_RestartBtn_Int;
+    h.TM_HomeBtn_Int = r->TM_HomeBtn_Int;
+    h.LvlEndRestartBtn_Int = r->LvlEndRestartBtn_Int;
+    h.LevelCompleteNextBtn_Int = r->LevelCompleteNextBtn_Int;
+    h.TimeOfIntAdLoading = r->TimeOfIntAdLoading;
+  }
+  return h;
+}
+
+DrivingMode Mode() {
+  ModeFlags f;
+  f.isCraneMode = ModeSelection::isCraneMode;
+  f.isPlazaMode = ModeSelection::isPlazaMode;
+  f.isProPlazaMode = ModeSelection::isProPlazaMode;
+  f.isClassicMode = ModeSelection::isClassicMode;
+  f.isTrickyMode = ModeSelection::isTrickyMode;
+  return FirstMode(f);
+}
+
+void SetActive(eng::GameObject* go, bool on) {
+  if (go) go->SetActive(on);
+}
+
+void Send(std::string_view suffix) {
+  if (auto* gm = GameManager::Instance.get()) gm->SendLevelEvent(suffix);
+}
+
+}  // namespace
+
+bool UIManager::crane() const {
+  auto* gm = GameManager::Instance.get();
+  return gm && gm->isCraneLevel;
+}
+
+void UIManager::Awake() {
+  Instance.Register(this);
+  Op("PauseData", [this] { PauseData(); });
+  Op("RestartData", [this] { RestartData(); });
+  Op("LevelEndRestartData", [this] { LevelEndRestartData(); });
+  Op("HomeBtnData", [this] { HomeBtnData(); });
+  Op("NextBtnData", [this] { NextBtnData(); });
+  Op("ShowRectBanners", [this] { ShowRectBanners(); });
+  Op("timer", [this] { timer(); });
+  Op("ObjectivePanelOpen", [this] { ObjectivePanelOpen(); });
+  Op("ObjectivePanelClose", [this] { ObjectivePanelClose(); });
+}
+
+void UIManager::OnEnable() {
+  nextbtnclick = false;
+  if (eng::Text* t = ObjectiveText.get())
+    t->text = driving::ObjectiveText(eng::PlayerPrefs::GetString("playerName"), objectives,
+                                     LevelSelection::levelNumber);
+  const ServerGameData* r = Remote();
+  ObjectivePanelPlan plan = ObjectivePanelFor(r ? r->ObjPanel_Close : 0.0f);
+  activatingPanels(plan.panel);
+  if (plan.timerAfter >= 0) Invoke("timer", plan.timerAfter);
+  Invoke("ObjectivePanelOpen", 0.1f);
+  if (plan.closeAfter >= 0) Invoke("ObjectivePanelClose", plan.closeAfter);
+  SetActive(VehicleParentObject.get(), true);
+  if (eng::Slider* s = craneSlider.get()) {
+    eng::Ref<UIManager> self(this);
+    s->onValueChanged.Add(
+        [self](float v) {
+          if (auto* ui = self.get()) ui->setCraneSliderValue(v);
+        },
+        "setCraneSliderValue");
+  }
+}
+
+void UIManager::Start() {
+  currentModeName = eng::PlayerPrefs::GetString("Current_Mode_Name");
+}
+
+void UIManager::activatingPanels(int panel) {
+  for (size_t i = 0; i < panels.size(); ++i)
+    SetActive(panels[i].get(), static_cast<int>(i) == panel);
+  if (panel != 0) {
+    if (panel == 12) VeldrinAdsHelperClass::HideBanner();
+    SetActive(MinimapCanvas.get(), false);
+  }
+}
+
+void UIManager::disablePanels(int panel) {
+  if (panel >= 0 && panel < static_cast<int>(panels.size())) SetActive(panels[panel].get(), false);
+}
+
+int UIManager::shownPanel() const {
+  for (size_t i = 0; i < panels.size(); ++i)
+    if (eng::GameObject* p = panels[i].get(); p && p->activeSelf()) return static_cast<int>(i);
+  return -1;
+}
+
+void UIManager::setGamePlayTimer(float seconds) {
+  if (eng::Text* t = gamePlayTimer.get()) t->text = convertFloatToTimer(seconds);
+}
+
+void UIManager::ResetHealth() {
+  if (eng::Image* i = healthFillImage.get()) i->fillAmount = 1.0f;
+}
+
+void UIManager::enableControls(bool craneTask) {
+  if (eng::Slider* s = craneSlider.get()) s->gameObject()->SetActive(craneTask);
+  SetActive(carControls.get(), !craneTask);
+}
+
+void UIManager::setCraneSliderValue(float value) {
+  if (auto* gm = GameManager::Instance.get())
+    if (auto* vm = gm->vendingMachine.get()) vm->SetSliderValue(value);
+  SetActive(craneSliderTutorial.get(), false);
+  eng::PlayerPrefs::SetInt("SliderValueChnages", 1);
+}
+
+void UIManager::ObjectivePanelOpen() {
+  if (GameManager::Instance.get()) Send("_Obj_Panel_Open");
+}
+
+void UIManager::StartLevelFromHud(bool fromButton) {
+  activatingPanels(0);
+  if (crane()) SetActive(MinimapCanvas.get(), true);
+  if (fromButton) Send("_Obj_Ok_btn_click");
+  Send("_Obj_Panel_Close");
+  // The god-mode offer (UnlockRewarded_Gadgets) comes with the reward cars.
+  if (auto* gm = GameManager::Instance.get()) {
+    gm->StartTimer();
+    Send("_Started");
+    gm->CarsMaxSpeed();
+  }
+}
+
+void UIManager::ObjectivePanelClose() {
+  StartLevelFromHud(false);
+}
+
+void UIManager::timer() {
+  // The boss clock comes with the boss levels.
+  if (auto* gm = GameManager::Instance.get()) gm->StartTimer();
+}
+
+void UIManager::ShowRectBanners() {
+  const ServerGameData* r = Remote();
+  if (!r || r->RectBanner_OnOff != 1) return;
+  if (r->ShowDoublebanner != 1) VeldrinAdsHelperClass::HideBanner();
+  VeldrinAdsHelperClass::ShowRectBanner();
+}
+
+void UIManager::HideRectBanner() {
+  const ServerGameData* r = Remote();
+  if (!r) return;
+  if (r->ShowDoublebanner == 1) VeldrinAdsHelperClass::HideRectBanner();
+  if (r->RectChangeIntoTbanner == 0) {
+    VeldrinAdsHelperClass::HideRectBanner();
+    VeldrinAdsHelperClass::UnHideBanner(true);
+  }
+}
+
+void UIManager::RunPlacement(int placement) {
+  HudInterstitial plan =
+      HudInterstitialFor(static_cast<HudPlacement>(placement), AdRemote(), Mode(),
+                         VeldrinAdsHelperClass::IsInterstitialAvailable());
+  if (!plan.atOnce.empty()) CallOp(plan.atOnce);
+  if (plan.followUp.empty()) return;
+  if (plan.show) {
+    VeldrinAdsHelperClass::ShowInterstitial();
+    Invoke(plan.followUp, plan.delay);
+  } else {
+    CallOp(plan.followUp);
+  }
+}
+
+void UIManager::LevelEndHomeButton() {
+  Send("_Home_btn_click");
+  GameManager::AgainHitNo = false;
+  eng::Time::SetTimeScale(1.0f);
+  HideRectBanner();
+  RunPlacement(static_cast<int>(HudPlacement::LevelEndHome));
+}
+
+void UIManager::LevelEndRestartButton() {
+  // The boss restart comes with the boss levels.
+  eng::Time::SetTimeScale(1.0f);
+  HideRectBanner();
+  RunPlacement(static_cast<int>(HudPlacement::LevelEndRestart));
+}
+
+void UIManager::btnEvent(std::string_view name) {
+  GameManager* gm = GameManager::Instance.get();
+  const ButtonRule rule = btnEventRule(name);
+  switch (rule.action) {
+    case HudAction::ObjectiveOk:
+      StartLevelFromHud(true);
+      break;
+    case HudAction::TaskNext:
+      activatingPanels(0);
+      if (crane()) SetActive(MinimapCanvas.get(), true);
+      if (gm) gm->disableVehicleAudio(true);
+      HideRectBanner();
+      break;
+    case HudAction::Pause:
+      Send("_Pause_btn_click");
+      GameManager::PauseRestart = true;
+      RunPlacement(static_cast<int>(HudPlacement::Pause));
+      break;
+    case HudAction::Resume:
+      if (gm) {
+        gm->disableVehicleAudio(true);
+        gm->StartTimer();
+      }
+      if (crane()) SetActive(MinimapCanvas.get(), true);
+      Send("_Resume_btn_click");
+      eng::Time::SetTimeScale(1.0f);
+      if (auto* sm = SoundManager::instance.get(); sm && sm->soundSource) sm->soundSource->Stop();
+      activatingPanels(0);
+      HideRectBanner();
+      break;
+    case HudAction::Restart:
+      HideRectBanner();
+      eng::Time::SetTimeScale(1.0f);
+      RunPlacement(static_cast<int>(HudPlacement::Restart));
+      break;
+    case HudAction::Home:
+      Send("_Home_btn_click");
+      GameManager::AgainHitNo = false;
+      eng::Time::SetTimeScale(1.0f);
+      HideRectBanner();
+      RunPlacement(static_cast<int>(HudPlacement::Home));
+      break;
+    case HudAction::Next:
+      HideRectBanner();
+      RunPlacement(static_cast<int>(HudPlacement::Next));
+      break;
+    case HudAction::RewardedPanelClose:
+      if (gm) gm->timeUp();
+      break;
+    case HudAction::ShowRewardedVideo:
+      if (gm) gm->showRewardedVideo();
+      break;
+    case HudAction::OpenPanel:
+      activatingPanels(rule.panel);
+      if (rule.showRectBanners) ShowRectBanners();
+      break;
+    default:
+      // The other buttons come with their screens (reward cars, coins, rating, next mode).
+      break;
+  }
+  if (auto* sm = SoundManager::instance.get(); sm && sm->soundSource)
+    sm->soundSource->PlayOneShot(sm->button);
+}
+
+void UIManager::PauseData() {
+  if (auto* gm = GameManager::Instance.get()) {
+    gm->disableVehicleAudio(false);
+    gm->StopTimer();
+  }
+  activatingPanels(1);
+  if (auto* car = platform::CarController::Current())
+    if (auto* cfg = car->cameraConfig(); cfg && !cfg->isTruck) cfg->PoliceLightsOff();
+}
+
+void UIManager::RestartData() {
+  Restart(false);
+}
+
+void UIManager::LevelEndRestartData() {
+  Restart(true);
+}
+
+void UIManager::Restart(bool fromLevelEnd) {
+  auto* gm = GameManager::Instance.get();
+  RestartPlan plan = RestartPlanFor(gm ? gm->currentLevel : 0, fromLevelEnd);
+  if (plan.setStartedFromRestart) startedFromRestart = true;
+  LoadScene(kReloadScene, plan.delay);
+  GameManager::AgainHitNo = false;
+  Send("_Restart_btn_click");
+  if (gm) gm->currentVehicleIsFalse();
+}
+
+void UIManager::HomeBtnData() {
+  EnginePrefs prefs;
+  HomeBtnPrefs(prefs, Mode());
+  LoadScene(kMainMenuScene, kHomeLoadDelay);
+}
+
+void UIManager::NextBtnData() {
+  EnginePrefs prefs;
+  ClearPendingRewardCars(prefs);
+  const bool boss = eng::PlayerPrefs::GetInt("bossMode") == 1;
+  NextPlan plan = NextBtnPlan(LevelSelection::LvlPly_B_Rwd, boss, false, nextbtnclick);
+  if (plan.event == EventKind::Level) Send("_Next_btn_click");
+  if (!plan.load) return;
+  nextbtnclick = true;
+  if (plan.clearLvlPlyBRwd) LevelSelection::LvlPly_B_Rwd = false;
+  if (plan.storeBossModeOff) eng::PlayerPrefs::SetInt("bossMode", 0);
+  if (plan.raiseLevelNumber) LevelSelection::levelNumber += 1;
+  LoadScene(plan.scene, plan.delay);
+}
+
+void UIManager::LoadScene(int scene, float delay) {
+  SetActive(LaodingScreen.get(), true);
+  eng::Ref<eng::GameObject> overlay = LaodingScreen;
+  StartRoutine([](int target, float wait, eng::Ref<eng::GameObject> overlay) -> eng::Routine {
+    co_await eng::WaitForSeconds(wait);
+    VeldrinAdsHelperClass::HideRectBanner();
+    VeldrinAdsHelperClass::ShowBanner();
+    co_await eng::WaitForSeconds(1.0);
+    int index = target;
+    if (index == kReloadScene)
+      if (eng::Scene* s = eng::SceneManager::GetActiveScene()) index = s->buildIndex();
+    if (!eng::SceneManager::IsRegistered(index)) {
+      eng::Log::Warn("[UIManager] scene {} is not in this build; staying here", index);
+      if (eng::GameObject* o = overlay.get()) o->SetActive(false);
+      co_return;
+    }
+    eng::SceneManager::LoadSceneAsync(index);
+  }(scene, delay, overlay));
+}
+
+}  // namespace driving

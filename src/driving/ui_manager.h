@@ -1,0 +1,89 @@
+#pragma once
+// The driving HUD (content/ui/gameplay_hud.json): the numbered panels, the clock text, the
+// health bar and the crane slider, and every named button routed through btnEvent. The rules of
+// each button, its interstitial and its scene load are driving/model/hud_rules.h; this class
+// shows panels, calls the controller and starts the loads.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/instance_slot.h"
+#include "engine/object.h"
+
+namespace eng {
+class GameObject;
+class Text;
+class Image;
+class Slider;
+}  // namespace eng
+
+namespace driving {
+
+class UIManager : public eng::Behaviour {
+ public:
+  static inline eng::InstanceSlot<UIManager> Instance;
+  // Set by a restart of level index 2; the reloaded level resets the truck camera once.
+  static bool startedFromRestart;
+
+  std::vector<eng::Ref<eng::GameObject>> panels;  // by panel number; an empty slot is no panel
+  eng::Ref<eng::Text> gamePlayTimer;
+  eng::Ref<eng::Image> healthFillImage;
+  eng::Ref<eng::Slider> craneSlider;
+  eng::Ref<eng::GameObject> craneSliderTutorial;
+  eng::Ref<eng::GameObject> carControls;  // the driving controls (hidden in a crane task)
+  eng::Ref<eng::GameObject> policeSirenButton;
+  eng::Ref<eng::GameObject> MinimapCanvas;
+  eng::Ref<eng::GameObject> RespawnBtn;
+  eng::Ref<eng::GameObject> LaodingScreen;
+  eng::Ref<eng::GameObject> VehicleParentObject;
+  eng::Ref<eng::GameObject> RateUsPanel;
+  eng::Ref<eng::Text> ObjectiveText;
+  eng::Ref<eng::Text> TaskObjective;
+  std::vector<std::string> objectives;  // per level number
+  std::string currentModeName = "PlazaMode";
+  bool nextbtnclick = false;
+
+  void activatingPanels(int panel);
+  void disablePanels(int panel);
+  // The panel shown now (the first active one), or -1.
+  int shownPanel() const;
+  void setGamePlayTimer(float seconds);
+  void ResetHealth();
+  void enableControls(bool crane);
+  void setCraneSliderValue(float value);
+  void ObjectivePanelOpen();
+  void ObjectivePanelClose();
+  void timer();
+  void btnEvent(std::string_view name);
+  void ShowRectBanners();
+  void HideRectBanner();
+
+  // The completion and fail panels' buttons.
+  void LevelEndHomeButton();
+  void LevelEndRestartButton();
+
+  void PauseData();
+  void RestartData();
+  void LevelEndRestartData();
+  void HomeBtnData();
+  void NextBtnData();
+  // A scene load after `delay` game seconds (kReloadScene: the active scene again). A scene that
+  // is not in this build is logged and the game stays where it is.
+  void LoadScene(int scene, float delay);
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+  void Start() override;
+
+ private:
+  void StartLevelFromHud(bool fromButton);
+  // The interstitial rule of a leaving button, then its data operation (at once or after the ad).
+  void RunPlacement(int placement);
+  void Restart(bool fromLevelEnd);
+  bool crane() const;
+};
+
+}  // namespace driving

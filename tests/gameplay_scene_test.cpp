@@ -1,0 +1,144 @@
+// The gameplay scenes built from their level files: the controller's level route, the task
+// advance through the HUD's panels, the level end, and a refused level file.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "driving/game_manager.h"
+#include "driving/level_source.h"
+#include "driving/ui_manager.h"
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/physics.h"
+#include "engine/prefs.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "engine/tween.h"
+#include "engine/ui.h"
+#include "platform/settings.h"
+#include "scenes/scene_list.h"
+#include "state/selection.h"
+
+namespace {
+
+using driving::GameManager;
+using driving::UIManager;
+
+class GameplaySceneTest : public ::testing::Test {
+ protected:
+  void Open(GameMode mode, int level, const std::string& levels = {}) {
+    for (const auto& s : scenes::List()) eng::SceneManager::Register(s.index, s.name, s.build);
+    eng::EngineOptions options;
+    options.systems =
+        eng::SystemList{&eng::MakeSystem<eng::TweenSystem>, &eng::MakeSystem<eng::UISystem>,
+                        &eng::MakeSystem<eng::PhysicsSystem>};
+    engine = std::make_unique<eng::Engine>(std::move(options));
+    if (!levels.empty()) platform::Settings::Set(driving::kLevelsSetting, levels);
+    ModeSelection::ChooseMainMode(mode);
+    LevelSelection::levelNumber = level;
+    eng::SceneManager::LoadScene(7);
+    engine->Advance(0.5f);
+  }
+  // The level file choice is process-wide: the next test reads the shipped files again.
+  void TearDown() override {
+    engine.reset();
+    platform::Settings::Erase(driving::kLevelsSetting);
+  }
+  static int Panel() {
+    UIManager* ui = UIManager::Instance.get();
+    return ui ? ui->shownPanel() : -2;
+  }
+  std::unique_ptr<eng::Engine> engine;
+};
+
+// Crane level 3 plays group 0 from task 3: the first check shows no task-complete panel, the end
+// of task 3 shows it, and the end of task 4 completes the level (record 0's count set to 5).
+TEST_F(GameplaySceneTest, CraneLevelThreePlaysGroupZeroFromItsFourthTask) {
+  Open(GameMode::CraneMode, 2);
+  GameManager* gm = GameManager::Instance.get();
+  ASSERT_NE(gm, nullptr);
+  EXPECT_EQ(gm->tempLevel, 0);
+  EXPECT_EQ(gm->currentTask, 3);
+  ASSERT_NE(gm->level(), nullptr);
+  EXPECT_EQ(gm->level()->totalTask, 5);
+  EXPECT_TRUE(gm->isCraneLevel);
+  EXPECT_EQ(Panel(), 0);
+  // A crane level drives the mode's chosen vehicle, not the task's own.
+  EXPECT_EQ(gm->currentVehicle.get(), gm->AllVehicle[12].get());
+
+  gm->currentTask += 1;  // the bay of task 3 ends it
+  gm->levelTaskCheck();
+  EXPECT_EQ(Panel(), 8);
+  UIManager::Instance->btnEvent("TaskNext_btn");
+  EXPECT_EQ(Panel(), 0);
+
+  gm->currentTask += 1;
+  gm->levelTaskCheck();
+  EXPECT_EQ(Panel(), -1);  // the driving HUD goes for the celebration
+  engine->Advance(3.1f);
+  EXPECT_EQ(Panel(), 2);
+  // Level index 2 is not the frontier (the key reads 0): nothing opens.
+  EXPECT_EQ(eng::PlayerPrefs::GetInt("Mission_1_Levels"), 0);
+}
+
+TEST_F(GameplaySceneTest, TheFrontierCraneLevelOpensTheNextAndNoBossLevel) {
+  Open(GameMode::CraneMode, 0,
+       std::string(TIGHTSPOT_TEST_DIR) + "/play/fixtures/gameplay_quick.json");
+  GameManager* gm = GameManager::Instance.get();
+  ASSERT_NE(gm, nullptr);
+  gm->currentTask = gm->level()->totalTask;
+  gm->levelTaskCheck();
+  engine->Advance(3.1f);
+  EXPECT_EQ(eng::PlayerPrefs::GetInt("Mission_1_Levels"), 1);
+  EXPECT_EQ(eng::PlayerPrefs::GetInt("bossMode"), 0);
+}
+
+// The level's own clock runs out: the revive panel, the game stopped, the vehicle silent; the
+// panel's close shows the fail panel without the fail bookkeeping.
+TEST_F(GameplaySceneTest, ATimeOutStopsTheGameAndItsCloseShowsTheFailPanelOnly) {
+  Open(GameMode::PlazaMode, 0);
+  GameManager* gm = GameManager::Instance.get();
+  ASSERT_NE(gm, nullptr);
+  gm->clock.gameplayTimer = 2;
+  engine->Advance(3.5f);
+  EXPECT_EQ(Panel(), 10);
+  EXPECT_EQ(eng::Time::timeScale(), 0.0f);
+  UIManager::Instance->btnEvent("RewardedPanelClose");
+  EXPECT_EQ(Panel(), 3);
+  EXPECT_FALSE(GameManager::FailRestart);
+  EXPECT_FALSE(GameManager::AgainHitNo);
+  gm->levelFail();
+  EXPECT_TRUE(GameManager::FailRestart);
+  EXPECT_TRUE(GameManager::AgainHitNo);
+}
+
+TEST_F(GameplaySceneTest, ARefusedLevelFileShowsItsNameAndProblems) {
+  const std::string bad = std::string(TIGHTSPOT_TEST_DIR) + "/play/fixtures/gameplay_bad.json";
+  Open(GameMode::PlazaMode, 0, bad);
+  EXPECT_EQ(GameManager::Instance.get(), nullptr);
+  eng::GameObject* text = eng::GameObject::Find("LayoutErrorText");
+  ASSERT_NE(text, nullptr);
+  const std::string shown = text->GetComponent<eng::Text>()->text;
+  EXPECT_NE(shown.find("gameplay_bad.json"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Start_Nowhere"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("timer"), std::string::npos) << shown;
+  // The game goes on: frames run and the clock counts.
+  const float before = eng::Time::time();
+  engine->Advance(1.0f);
+  EXPECT_GT(eng::Time::time(), before + 0.9f);
+}
+
+// A second controller in a scene goes away; the first keeps the role.
+TEST_F(GameplaySceneTest, ASecondGameManagerIsDestroyed) {
+  Open(GameMode::PlazaMode, 0);
+  GameManager* first = GameManager::Instance.get();
+  ASSERT_NE(first, nullptr);
+  eng::GameObject* extra = eng::GameObject::Create("ExtraManager");
+  extra->AddComponent<GameManager>();
+  engine->Advance(0.1f);
+  EXPECT_EQ(GameManager::Instance.get(), first);
+  EXPECT_EQ(eng::GameObject::Find("ExtraManager"), nullptr);
+}
+
+}  // namespace
