@@ -195,6 +195,29 @@ TEST_F(InstanceTest, ASecondControllerIsRefusedWithAWarningAndTheFirstKeepsTheRo
   EXPECT_FALSE(eng::Log::RecentContains("[Instance]"));
 }
 
+// A helper reached as "the most recently created one".
+class Latest : public eng::Behaviour {
+ public:
+  static inline eng::InstanceSlot<Latest> instance;
+
+ protected:
+  void Awake() override { instance.TakeLatest(this); }
+};
+
+TEST_F(InstanceTest, TheNewestHelperTakesTheRoleAndItsGoingEmptiesTheSlot) {
+  Boot();
+  auto* older = GameObject::Create("older")->AddComponent<Latest>();
+  EXPECT_EQ(Latest::instance, older);
+  eng::Log::ClearRecent();
+  auto* newer = GameObject::Create("newer")->AddComponent<Latest>();
+  EXPECT_EQ(Latest::instance, newer);
+  EXPECT_FALSE(eng::Log::RecentContains("[Instance]"));  // taking over is no refusal
+  // The newest going leaves the slot empty (the older one does not come back by itself).
+  GameObject::Destroy(newer->gameObject());
+  EXPECT_EQ(Latest::instance, nullptr);
+  EXPECT_FALSE(older->destroyed());
+}
+
 TEST_F(InstanceTest, AskingAnEmptySlotForItsRequiredObjectWarnsWithTheTypeName) {
   Boot();
   EXPECT_EQ(Controller::instance.Required(), nullptr);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/instance_slot.h"
 #include "engine/object.h"
 #include "platform/follow_camera.h"
 
@@ -19,7 +20,7 @@ class CameraSettings : public eng::Behaviour {
   std::vector<eng::Ref<eng::GameObject>> camAngles;
   bool useCameraSettings = true;
   eng::Ref<eng::GameObject> policelights;
-  static inline eng::Ref<CameraSettings> instance;  // the latest one made
+  static inline eng::InstanceSlot<CameraSettings> instance;  // the latest one made
 
   void SelectCam(int i);
   void ChangeCamAngle();
@@ -27,7 +28,7 @@ class CameraSettings : public eng::Behaviour {
   void TogglePoliceLights() {}
 
  protected:
-  void Awake() override { instance = this; }
+  void Awake() override { instance.TakeLatest(this); }
   void Start() override;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/instance_slot.h"
 #include "engine/object.h"
 #include "engine/render.h"
 
@@ -18,7 +19,7 @@ class TextureSelector : public eng::Behaviour {
  public:
   eng::Ref<eng::Shape> meshMaterial;
   std::vector<glm::vec4> textures;
-  static inline eng::Ref<TextureSelector> instance;  // the latest one made
+  static inline eng::InstanceSlot<TextureSelector> instance;  // the latest one made
   int textureNo = 0;
   bool selectFromOustide = true;
   int vehicleTextureNo = 0;  // the level's choice, set by the level code when it has one
@@ -26,7 +27,7 @@ class TextureSelector : public eng::Behaviour {
   void ReplaceTexture(int n);
 
  protected:
-  void Awake() override { instance = this; }
+  void Awake() override { instance.TakeLatest(this); }
   void OnEnable() override;
 };
 

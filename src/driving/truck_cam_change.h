@@ -4,6 +4,7 @@
 // shown instead of the plain one, and the follow camera held at `defaultCamPos`.
 
 #include "engine/component.h"
+#include "engine/instance_slot.h"
 #include "engine/object.h"
 #include "platform/follow_camera.h"
 
@@ -20,7 +21,7 @@ class TruckCamChange : public eng::Behaviour {
   eng::Ref<platform::FollowCamera> VehicleCamera;
   // The scene's cameras and render sets; the gameplay controller fills them with its own.
   eng::Ref<eng::GameObject> carCamera, gameCamera, CraneGamePlayRender, GamePlayRender;
-  static inline eng::Ref<TruckCamChange> instance;  // the latest one made
+  static inline eng::InstanceSlot<TruckCamChange> instance;  // the latest one made
 
   void setCraneTruckCam();
   // A task starts with this vehicle type: the crane-truck camera follows a second later for
@@ -28,7 +29,7 @@ class TruckCamChange : public eng::Behaviour {
   void TaskStarted(int vehicleType);
 
  protected:
-  void Awake() override { instance = this; }
+  void Awake() override { instance.TakeLatest(this); }
 };
 
 }  // namespace driving

@@ -16,6 +16,8 @@
 // - Register: the one-per-scene controllers. The first registers; a second live one is refused
 //   with a warning and the first keeps the role. A controller whose scene went away no longer
 //   counts, so the next scene's controller registers.
+// - TakeLatest: helpers reached as "the most recently created one" (camera settings, the truck
+//   camera changer, the paint selector): each new object takes the role.
 
 #include <string>
 #include <typeinfo>
@@ -76,6 +78,9 @@ class InstanceSlot {
     Set(self);
     return true;
   }
+
+  // For the helpers whose newest object holds the role; call when the object wakes.
+  void TakeLatest(T* self) { Set(self); }
 
  private:
   void Set(T* self) {
