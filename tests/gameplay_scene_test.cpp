@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "driving/car_inputs.h"
 #include "driving/game_manager.h"
 #include "driving/level_source.h"
 #include "driving/ui_manager.h"
@@ -142,3 +143,32 @@ TEST_F(GameplaySceneTest, ASecondGameManagerIsDestroyed) {
 }
 
 }  // namespace
+
+// The HUD carries the car's on-screen controls, and they drive the vehicle of the current task:
+// holding the pedal through the pointer path moves the level's car, letting go stops the
+// throttle.
+TEST_F(GameplaySceneTest, TheHudsPedalDrivesTheCurrentTasksVehicle) {
+  Open(GameMode::PlazaMode, 0);
+  GameManager* gm = GameManager::Instance.get();
+  ASSERT_NE(gm, nullptr);
+  engine->Advance(0.5f);  // the engine starts 0.2 s into the task
+  platform::CarController* car = gm->vehicleController.get();
+  ASSERT_NE(car, nullptr);
+  auto* inputs = eng::GameObject::Find("CarControls")->GetComponent<driving::CarInputs>();
+  ASSERT_NE(inputs, nullptr);
+  EXPECT_EQ(inputs->vehicleController.get(), car);
+
+  eng::GameObject* race = nullptr;
+  for (eng::GameObject* g : eng::GameObject::FindAllByPath("Race", false))
+    if (g->GetComponent<eng::HoldButton>()) race = g;
+  ASSERT_NE(race, nullptr);
+  const glm::vec2 at = race->GetComponent<eng::RectTransform>()->WorldRect().center();
+  const glm::vec3 start = car->gameObject()->transform.position();
+  engine->input().pointerEvents.push_back({eng::PointerEvent::Type::Down, 0, at});
+  engine->Advance(2.0f);
+  EXPECT_GT(car->throttleInput, 0.5f);
+  EXPECT_GT(glm::length(car->gameObject()->transform.position() - start), 1.0f);
+  engine->input().pointerEvents.push_back({eng::PointerEvent::Type::Up, 0, at});
+  engine->Advance(0.1f);
+  EXPECT_EQ(car->throttleInput, 0.0f);
+}

@@ -1,5 +1,7 @@
 #include "driving/car_inputs.h"
 
+#include "driving/game_manager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,8 +28,17 @@ void CarInputs::Awake() {
 }
 
 void CarInputs::Start() {
+  FollowGameManager();
   if (!vehicleController) setCarInput(platform::CarController::Current());
   HookGearSlider();
+}
+
+void CarInputs::FollowGameManager() {
+  // In a gameplay scene the controls drive the controller's vehicle of the current task, which
+  // can change from one task to the next (a crane task, then the truck).
+  GameManager* gm = GameManager::Instance.get();
+  if (!gm) return;
+  if (platform::CarController* c = gm->vehicleController.get(); c && c != Car()) setCarInput(c);
 }
 
 void CarInputs::HookGearSlider() {
@@ -184,6 +195,7 @@ void CarInputs::FeedInputs(platform::CarController& car) {
 }
 
 void CarInputs::Update() {
+  FollowGameManager();
   ReadMode();
   if (platform::CarController* c = Car()) {
     // Wheel and tilt also set the steer each frame (the step reads them again before it acts).

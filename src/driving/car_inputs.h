@@ -68,6 +68,7 @@ class CarInputs : public eng::Behaviour, public platform::InputFeeder {
   platform::CarController* Car() const { return vehicleController.get(); }
   void ReadMode();
   void HookGearSlider();
+  void FollowGameManager();
   eng::Ref<eng::Slider> hookedSlider_;
   void Steer(platform::CarController& car);
   int throttleSign_ = 0;  // what the devices drove last step: 1 forward, -1 reverse, 0 none

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driving/car_inputs.h"
 #include "driving/game_manager.h"
 #include "driving/level_source.h"
 #include "driving/model/car_catalog.h"
@@ -438,6 +439,18 @@ void BuildHud(const eng::UiLayout& ui) {
   hud->craneSlider = eng::FindWidget<eng::Slider>(canvas, "craneSlider");
   hud->craneSliderTutorial = eng::FindWidget(canvas, "craneSliderTutorial");
   hud->carControls = eng::FindWidget(canvas, "CarControls");
+  // The car's own controls (pedals, the wheel or the steer buttons, gear, camera, lights) go
+  // under the HUD's CarControls, so that a crane task hides them with the rest.
+  if (GameObject* holder = hud->carControls.get()) {
+    std::string err;
+    if (auto controls = eng::LoadUiLayout(driving::CarInputs::kLayout, &err)) {
+      auto* inputs = holder->AddComponent<driving::CarInputs>();
+      std::string missing = inputs->BindControls(controls->Build(holder));
+      if (!missing.empty()) eng::Log::Warn("[UIManager] the car controls have no {}", missing);
+    } else {
+      eng::BuildLayoutErrorPanel(holder, err);
+    }
+  }
   hud->policeSirenButton = eng::FindWidget(canvas, "policeSirenButton");
   hud->MinimapCanvas = eng::FindWidget(canvas, "MinimapCanvas");
   hud->RespawnBtn = eng::FindWidget(canvas, "RespawnBtn");
