@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "driving/engine_prefs.h"
 #include "driving/model/hud_rules.h"
 #include "driving/model/level_choice.h"
 #include "driving/model/level_end.h"
@@ -47,15 +48,6 @@ static eng::FreshRun gameManagerReset_([] {
 });
 
 namespace {
-
-// The model's integer preferences over the engine's store.
-class EnginePrefs final : public IntPrefs {
- public:
-  int32_t GetInt(std::string_view key) const override { return eng::PlayerPrefs::GetInt(key); }
-  void SetInt(std::string_view key, int32_t value) override {
-    eng::PlayerPrefs::SetInt(key, value);
-  }
-};
 
 ModeFlags Flags() {
   ModeFlags f;

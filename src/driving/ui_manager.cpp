@@ -1,5 +1,6 @@
 #include "driving/ui_manager.h"
 
+#include "driving/engine_prefs.h"
 #include "driving/game_manager.h"
 #include "driving/model/hud_rules.h"
 #include "driving/model/level_clock.h"
@@ -28,14 +29,6 @@ bool UIManager::startedFromRestart = false;
 static eng::FreshRun uiManagerReset_([] { UIManager::startedFromRestart = false; });
 
 namespace {
-
-class EnginePrefs final : public IntPrefs {
- public:
-  int32_t GetInt(std::string_view key) const override { return eng::PlayerPrefs::GetInt(key); }
-  void SetInt(std::string_view key, int32_t value) override {
-    eng::PlayerPrefs::SetInt(key, value);
-  }
-};
 
 const ServerGameData* Remote() {
   auto* q = QuillonDataManager::Instance.get();
