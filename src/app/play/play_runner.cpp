@@ -362,12 +362,11 @@ std::string Runner::Select(const Line& l) {
   if (!ParseInt(l.args[1], &q.level) || q.level < 0) return Usage(l) + " (LEVEL: an index >= 0)";
   if (l.args.size() == 3 && (!ParseInt(l.args[2], &q.car) || q.car < 0 || q.car > 11))
     return Usage(l) + " (CAR: a car index 0 to 11)";
-  if (!Running()) {
-    // Starting the engine resets the selection (a new app run), so it is applied on the new
-    // engine, before the start scene loads.
-    queued_.push_back(q);
-    return {};
-  }
+  // Starting the engine resets the selection (a new app run), so the choice is applied again on
+  // the next engine, before its start scene loads: a `select` made while a game runs holds for
+  // the `launch` or `restart` that follows, as the menus' choice would.
+  queued_.push_back(q);
+  if (!Running()) return {};
   ApplyModeName(q.mode);
   LevelSelection::levelNumber = q.level;
   if (q.car >= 0) {
