@@ -1,5 +1,6 @@
 #include "driving/game_manager.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,13 @@ void GameManager::PrepareDriveTask(GMTaskObjects& t, const DrivePreparation& pre
   UIManager* ui = UIManager::Instance.get();
   const VehicleVariant& var = prep.variant;
   if (auto* cam = VehicleCamera.get()) {
+    // Frame the task's vehicle from outside it: a long truck needs the camera further back and
+    // higher than a car does (a car keeps the camera's own distance and height).
+    if (auto* car = v->GetComponent<platform::CarController>()) {
+      const glm::vec3 body = car->config.bodySize;
+      cam->distance = std::max(platform::FollowCamera::kDefaultDistance, body.z * 0.5f + 5.0f);
+      cam->height = std::max(platform::FollowCamera::kDefaultHeight, body.y * 1.6f + 1.0f);
+    }
     switch (var.target) {
       case CameraTarget::Vehicle:
         cam->SetMode(platform::FollowCamera::Mode::Follow);

@@ -25,11 +25,13 @@ class FollowCamera : public eng::Behaviour {
   Mode mode = Mode::Follow;
   eng::Ref<eng::GameObject> target;
   eng::Ref<eng::GameObject> targetFixedPosition;
-  float distance = 6.0f;    // metres behind the target (the smooth-follow / third-person distance)
-  float height = 2.5f;      // metres above it
-  float lookHeight = 1.0f;  // aims this far above the target's origin
-  float rotationDamping = 3.0f;  // 1/s: how fast it swings round behind
-  float heightDamping = 2.0f;    // 1/s: how fast it rises and falls with the target
+  static constexpr float kDefaultDistance = 6.0f;
+  static constexpr float kDefaultHeight = 2.5f;
+  float distance = kDefaultDistance;  // metres behind the target (the third-person distance)
+  float height = kDefaultHeight;      // metres above it
+  float lookHeight = 1.0f;            // aims this far above the target's origin
+  float rotationDamping = 3.0f;       // 1/s: how fast it swings round behind
+  float heightDamping = 2.0f;         // 1/s: how fast it rises and falls with the target
   bool followVelocity = false;
 
   void SetTarget(eng::GameObject* t);
