@@ -17,7 +17,9 @@
 #include "engine/time.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
+#include "platform/follow_camera.h"
 #include "platform/settings.h"
+#include "platform/vehicle_kit.h"
 #include "scenes/scene_list.h"
 #include "state/selection.h"
 
@@ -171,4 +173,28 @@ TEST_F(GameplaySceneTest, TheHudsPedalDrivesTheCurrentTasksVehicle) {
   engine->input().pointerEvents.push_back({eng::PointerEvent::Type::Up, 0, at});
   engine->Advance(0.1f);
   EXPECT_EQ(car->throttleInput, 0.0f);
+}
+
+// The follow camera stands outside the task's vehicle: behind a long crane truck it backs off
+// and rises, and a car keeps the camera's own distance.
+TEST_F(GameplaySceneTest, TheCameraFramesTheTasksVehicleFromOutsideIt) {
+  struct Case {
+    GameMode mode;
+    int level;
+  } cases[] = {{GameMode::CraneMode, 0}, {GameMode::PlazaMode, 0}};
+  for (const Case& c : cases) {
+    Open(c.mode, c.level);
+    GameManager* gm = GameManager::Instance.get();
+    ASSERT_NE(gm, nullptr);
+    platform::FollowCamera* cam = gm->VehicleCamera.get();
+    platform::CarController* car = gm->currentVehicle->GetComponent<platform::CarController>();
+    ASSERT_TRUE(cam && car);
+    const glm::vec3 body = car->config.bodySize;
+    EXPECT_GT(cam->distance, body.z * 0.5f + 2.0f) << static_cast<int>(c.mode);
+    EXPECT_GT(cam->height, body.y) << static_cast<int>(c.mode);
+    if (body.z < 5.0f) {
+      EXPECT_EQ(cam->distance, platform::FollowCamera::kDefaultDistance);
+    }
+    TearDown();
+  }
 }

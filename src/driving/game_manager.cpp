@@ -407,7 +407,7 @@ void GameManager::PrepareDriveTask(GMTaskObjects& t, const DrivePreparation& pre
     // higher than a car does (a car keeps the camera's own distance and height).
     if (auto* car = v->GetComponent<platform::CarController>()) {
       const glm::vec3 body = car->config.bodySize;
-      cam->distance = std::max(platform::FollowCamera::kDefaultDistance, body.z * 0.5f + 5.0f);
+      cam->distance = std::max(platform::FollowCamera::kDefaultDistance, body.z * 0.5f + 3.5f);
       cam->height = std::max(platform::FollowCamera::kDefaultHeight, body.y * 1.6f + 1.0f);
     }
     switch (var.target) {
