@@ -2,35 +2,25 @@
 // PNG.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string output;
-};
+using test_support::ToolRun;
 
 std::string Tool() {
   return std::string(TIGHTSPOT_BIN_DIR) + "/tightspot-levels";
 }
 
-ToolRun RunTool(const std::string& args) {
-  ToolRun run;
-  std::string command = "'" + Tool() + "' " + args + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+ToolRun RunTool(const std::string& args, bool withErrors = true) {
+  return test_support::RunTool(Tool(), args, withErrors);
 }
 
 std::string Fixture() {
@@ -41,17 +31,13 @@ class LevelsTool : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(Tool())) GTEST_FAIL() << "build tightspot-levels: " << Tool();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tightspot-levels-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const std::string& text) {
-    std::string path = (dir_ / name).string();
+    std::string path = dir_.File(name);
     std::ofstream(path) << text;
     return path;
   }
-  std::filesystem::path dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(LevelsTool, CheckPassesTheShippedFiles) {
@@ -101,14 +87,14 @@ bool PngSize(const std::string& path, uint32_t* w, uint32_t* h) {
 }
 
 TEST_F(LevelsTool, MapWritesAPngOfTheRequestedSize) {
-  const std::string out = (dir_ / "map.png").string();
+  const std::string out = dir_.File("map.png");
   ToolRun run = RunTool("map '" + Fixture() + "' 0 --out '" + out + "' --size 300");
   ASSERT_EQ(run.status, 0) << run.output;
   uint32_t w = 0, h = 0;
   ASSERT_TRUE(PngSize(out, &w, &h));
   EXPECT_EQ(w, 300u);
   EXPECT_EQ(h, 300u);
-  const std::string crane = (dir_ / "crane.png").string();
+  const std::string crane = dir_.File("crane.png");
   run = RunTool("map " + std::string(TIGHTSPOT_TEST_DIR) +
                 "/../content/levels/gameplay.json CraneMode/0 --whole --out '" + crane + "'");
   ASSERT_EQ(run.status, 0) << run.output;
@@ -117,7 +103,7 @@ TEST_F(LevelsTool, MapWritesAPngOfTheRequestedSize) {
 }
 
 TEST_F(LevelsTool, MapRefusesAGroupThatIsNotThere) {
-  const std::string out = (dir_ / "none.png").string();
+  const std::string out = dir_.File("none.png");
   ToolRun run = RunTool("map '" + Fixture() + "' 4 --out '" + out + "'");
   EXPECT_EQ(run.status, 2) << run.output;
   EXPECT_NE(run.output.find("ClassicMode has levels 0..0, not '4'"), std::string::npos)

@@ -1,54 +1,38 @@
 // Runs the built tightspot-puzzle binary.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "support/temp_dir.h"
+#include "support/tool_run.h"
+
 namespace {
 
-struct ToolRun {
-  int status = -1;
-  std::string output;  // standard output, then standard error when asked for
-};
+using test_support::ToolRun;
 
 std::string Tool() {
   return std::string(TIGHTSPOT_BIN_DIR) + "/tightspot-puzzle";
 }
 
 ToolRun RunTool(const std::string& args, bool withErrors = true) {
-  ToolRun run;
-  std::string command = "'" + Tool() + "' ";
-  command += args;
-  command += withErrors ? " 2>&1" : " 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return test_support::RunTool(Tool(), args, withErrors);
 }
 
 class PuzzleTool : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(Tool())) GTEST_FAIL() << "build tightspot-puzzle: " << Tool();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tightspot-puzzle-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string Write(const std::string& name, const std::string& text) {
-    std::string path = (dir_ / name).string();
+    std::string path = dir_.File(name);
     std::ofstream(path) << text;
     return path;
   }
 
-  std::filesystem::path dir_;
+  test_support::TempDir dir_;
 };
 
 TEST_F(PuzzleTool, SolvesABoardString) {
@@ -204,7 +188,7 @@ TEST_F(PuzzleTool, EveryCommandHasHelp) {
 }
 
 TEST_F(PuzzleTool, GeneratesAVerifiedPack) {
-  std::string path = (dir_ / "small.json").string();
+  std::string path = dir_.File("small.json");
   ToolRun run = RunTool(
       "generate --pack Tiny:3:5:0 --levels 4 --seed 7 --threads 2 --quiet --out '" + path + "'");
   ASSERT_EQ(run.status, 0) << run.output;
@@ -213,7 +197,7 @@ TEST_F(PuzzleTool, GeneratesAVerifiedPack) {
   EXPECT_NE(run.output.find("Tiny: 4 levels, 3 to 5 moves, 0 stars to open"), std::string::npos)
       << run.output;
   // The same seed gives the same file.
-  std::string again = (dir_ / "again.json").string();
+  std::string again = dir_.File("again.json");
   ASSERT_EQ(RunTool("generate --pack Tiny:3:5:0 --levels 4 --seed 7 --threads 1 --quiet --out '" +
                     again + "'")
                 .status,
