@@ -1,0 +1,591 @@
+#include "driving/model/car_path_planner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <queue>
+#include <unordered_map>
+
+namespace driving {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kTwoPi = 2.0f * kPi;
+constexpr float kDeg = kPi / 180.0f;
+
+float Mod2Pi(float a) {
+  a = std::fmod(a, kTwoPi);
+  return a < 0 ? a + kTwoPi : a;
+}
+// -pi..pi
+float AngleDiff(float a, float b) {
+  float d = Mod2Pi(a - b);
+  return d > kPi ? d - kTwoPi : d;
+}
+
+// A pose in radians; the motions below move the rear axle, the pose is the root.
+struct State {
+  float x, z, h;
+};
+
+// Moves a point with heading h along a signed arc length s at curvature k (per metre; + turns
+// towards +heading, the vehicle's right).
+State Advance(State p, float k, float s) {
+  if (std::abs(k) < 1e-6f) return {p.x + s * std::sin(p.h), p.z + s * std::cos(p.h), p.h};
+  const float h1 = p.h + k * s;
+  return {p.x + (std::cos(p.h) - std::cos(h1)) / k, p.z + (std::sin(h1) - std::sin(p.h)) / k, h1};
+}
+
+// The vehicle's root moved by a motion of its rear axle.
+State MoveRoot(State root, float half, float k, float s) {
+  State rear{root.x - half * std::sin(root.h), root.z - half * std::cos(root.h), root.h};
+  State r = Advance(rear, k, s);
+  return {r.x + half * std::sin(r.h), r.z + half * std::cos(r.h), r.h};
+}
+
+// The obstacles rasterised, grown by the vehicle's circle radius: 0 free, bit 1 a low
+// obstacle, bit 2 a solid one. Outside the area counts as solid.
+struct Raster {
+  float x0 = 0, z0 = 0, cell = 0.2f;
+  int nx = 0, nz = 0;
+  std::vector<uint8_t> v;
+  uint8_t At(float x, float z) const {
+    int ix = static_cast<int>(std::floor((x - x0) / cell));
+    int iz = static_cast<int>(std::floor((z - z0) / cell));
+    if (ix < 0 || iz < 0 || ix >= nx || iz >= nz) return 2;
+    return v[static_cast<size_t>(iz) * nx + ix];
+  }
+};
+
+float DistToRect(float px, float pz, const Footprint& f) {
+  const float h = f.heading * kDeg;
+  const float dx = px - f.x, dz = pz - f.z;
+  // The rectangle's right is (cos h, -sin h), its forward (sin h, cos h).
+  const float lx = dx * std::cos(h) - dz * std::sin(h);
+  const float lz = dx * std::sin(h) + dz * std::cos(h);
+  const float ex = std::max(std::abs(lx) - f.halfWidth, 0.0f);
+  const float ez = std::max(std::abs(lz) - f.halfLength, 0.0f);
+  return std::sqrt(ex * ex + ez * ez);
+}
+
+void Rasterise(Raster& r, const std::vector<Footprint>& obstacles, float grow) {
+  r.v.assign(static_cast<size_t>(r.nx) * r.nz, 0);
+  for (const Footprint& f : obstacles) {
+    const float ext = std::hypot(f.halfWidth, f.halfLength) + grow;
+    const int ix0 = std::max(0, static_cast<int>(std::floor((f.x - ext - r.x0) / r.cell)));
+    const int ix1 = std::min(r.nx - 1, static_cast<int>(std::floor((f.x + ext - r.x0) / r.cell)));
+    const int iz0 = std::max(0, static_cast<int>(std::floor((f.z - ext - r.z0) / r.cell)));
+    const int iz1 = std::min(r.nz - 1, static_cast<int>(std::floor((f.z + ext - r.z0) / r.cell)));
+    const uint8_t bit = f.low ? 1 : 2;
+    for (int iz = iz0; iz <= iz1; ++iz)
+      for (int ix = ix0; ix <= ix1; ++ix) {
+        const float cx = r.x0 + (static_cast<float>(ix) + 0.5f) * r.cell;
+        const float cz = r.z0 + (static_cast<float>(iz) + 0.5f) * r.cell;
+        if (DistToRect(cx, cz, f) <= grow) r.v[static_cast<size_t>(iz) * r.nx + ix] |= bit;
+      }
+  }
+}
+
+// The body as a row of circles along its length.
+struct Circles {
+  std::vector<float> along;  // ahead of the root
+  float radius = 1.0f;
+};
+
+Circles CoverBody(const VehicleGeometry& v) {
+  Circles c;
+  const float w = std::max(v.width, 0.1f), l = std::max(v.length, 0.1f);
+  int n = std::max(1, static_cast<int>(std::ceil(2.0f * l / w)));
+  if (n % 2 == 0) ++n;  // one circle on the body's centre
+  const float seg = l / static_cast<float>(n);
+  for (int i = 0; i < n; ++i)
+    c.along.push_back(v.bodyOffset + (static_cast<float>(i) + 0.5f) * seg - l / 2);
+  c.radius = std::sqrt(w * w / 4 + seg * seg / 4) + std::max(v.clearance, 0.0f);
+  return c;
+}
+
+struct Checker {
+  const Raster* raster;
+  const Circles* circles;
+  uint8_t mask;  // the bits that block
+  bool Free(const State& s) const {
+    const float sx = std::sin(s.h), cz = std::cos(s.h);
+    for (float a : circles->along)
+      if (raster->At(s.x + a * sx, s.z + a * cz) & mask) return false;
+    return true;
+  }
+  // Free along a motion from `from`, sampled every `sample` metres (the end included).
+  bool FreeAlong(State from, float half, float k, float s, float sample) const {
+    const int n = std::max(1, static_cast<int>(std::ceil(std::abs(s) / sample)));
+    for (int i = 1; i <= n; ++i)
+      if (!Free(MoveRoot(from, half, k, s * static_cast<float>(i) / static_cast<float>(n))))
+        return false;
+    return true;
+  }
+};
+
+// The cost to go: the shortest 8-way route on a grid from every cell to the goal's cell, over
+// cells where the body's centre may stand. Unreached cells stay infinite.
+struct CostToGo {
+  float x0 = 0, z0 = 0, cell = 0.5f;
+  int nx = 0, nz = 0;
+  std::vector<float> d;
+  std::vector<uint8_t> open;  // the body's centre may stand here
+  int Index(float x, float z) const {
+    int ix = static_cast<int>(std::floor((x - x0) / cell));
+    int iz = static_cast<int>(std::floor((z - z0) / cell));
+    if (ix < 0 || iz < 0 || ix >= nx || iz >= nz) return -1;
+    return iz * nx + ix;
+  }
+};
+
+void BuildCostToGo(CostToGo& c, const Checker& check, float gx, float gz) {
+  const size_t n = static_cast<size_t>(c.nx) * c.nz;
+  c.d.assign(n, std::numeric_limits<float>::infinity());
+  c.open.assign(n, 0);
+  for (int iz = 0; iz < c.nz; ++iz)
+    for (int ix = 0; ix < c.nx; ++ix) {
+      const float x = c.x0 + (static_cast<float>(ix) + 0.5f) * c.cell;
+      const float z = c.z0 + (static_cast<float>(iz) + 0.5f) * c.cell;
+      c.open[static_cast<size_t>(iz) * c.nx + ix] = (check.raster->At(x, z) & check.mask) ? 0 : 1;
+    }
+  const int g = c.Index(gx, gz);
+  if (g < 0) return;
+  using Item = std::pair<float, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> q;
+  c.d[static_cast<size_t>(g)] = 0;
+  q.push({0.0f, g});
+  static const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+  static const int dz[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+  const float diag = std::sqrt(2.0f) * c.cell;
+  while (!q.empty()) {
+    auto [dist, i] = q.top();
+    q.pop();
+    if (dist > c.d[static_cast<size_t>(i)]) continue;
+    const int ix = i % c.nx, iz = i / c.nx;
+    for (int k = 0; k < 8; ++k) {
+      const int jx = ix + dx[k], jz = iz + dz[k];
+      if (jx < 0 || jz < 0 || jx >= c.nx || jz >= c.nz) continue;
+      const int j = jz * c.nx + jx;
+      if (!c.open[static_cast<size_t>(j)]) continue;
+      const float nd = dist + (k < 4 ? c.cell : diag);
+      if (nd < c.d[static_cast<size_t>(j)]) {
+        c.d[static_cast<size_t>(j)] = nd;
+        q.push({nd, j});
+      }
+    }
+  }
+}
+
+// Dubins paths of the rear axle: three pieces, each a left arc (+1, towards +heading), a
+// straight (0) or a right arc (-1), with lengths in units of the radius. A word is kept only
+// when driving it really ends on the goal, so a slip in a formula can never give a wrong path.
+struct Dubins {
+  int kind[3];
+  float len[3];
+  float total;
+};
+
+std::vector<Dubins> DubinsWords(State a, State b, float rho) {
+  // The standard frame has x along heading 0 and angles turning towards +heading.
+  const float dx = b.z - a.z, dy = b.x - a.x;
+  const float D = std::hypot(dx, dy);
+  const float d = D / rho;
+  const float phi = D > 1e-6f ? std::atan2(dy, dx) : 0.0f;
+  const float al = Mod2Pi(a.h - phi), be = Mod2Pi(b.h - phi);
+  const float sa = std::sin(al), sb = std::sin(be), ca = std::cos(al), cb = std::cos(be);
+  const float cab = std::cos(al - be);
+  std::vector<Dubins> out;
+  auto add = [&](int k0, int k1, int k2, float t, float p, float q) {
+    if (!std::isfinite(t) || !std::isfinite(p) || !std::isfinite(q) || p < 0) return;
+    out.push_back({{k0, k1, k2}, {t, p, q}, t + p + q});
+  };
+  {  // LSL
+    float p2 = 2 + d * d - 2 * cab + 2 * d * (sa - sb);
+    if (p2 >= 0) {
+      float tmp = std::atan2(cb - ca, d + sa - sb);
+      add(1, 0, 1, Mod2Pi(-al + tmp), std::sqrt(p2), Mod2Pi(be - tmp));
+    }
+  }
+  {  // RSR
+    float p2 = 2 + d * d - 2 * cab + 2 * d * (sb - sa);
+    if (p2 >= 0) {
+      float tmp = std::atan2(ca - cb, d - sa + sb);
+      add(-1, 0, -1, Mod2Pi(al - tmp), std::sqrt(p2), Mod2Pi(-be + tmp));
+    }
+  }
+  {  // LSR
+    float p2 = -2 + d * d + 2 * cab + 2 * d * (sa + sb);
+    if (p2 >= 0) {
+      float p = std::sqrt(p2);
+      float tmp = std::atan2(-ca - cb, d + sa + sb) - std::atan2(-2.0f, p);
+      add(1, 0, -1, Mod2Pi(-al + tmp), p, Mod2Pi(-be + tmp));
+    }
+  }
+  {  // RSL
+    float p2 = d * d - 2 + 2 * cab - 2 * d * (sa + sb);
+    if (p2 >= 0) {
+      float p = std::sqrt(p2);
+      float tmp = std::atan2(ca + cb, d - sa - sb) - std::atan2(2.0f, p);
+      add(-1, 0, 1, Mod2Pi(al - tmp), p, Mod2Pi(be - tmp));
+    }
+  }
+  {  // RLR
+    float tmp = (6 - d * d + 2 * cab + 2 * d * (sa - sb)) / 8;
+    if (std::abs(tmp) <= 1) {
+      float p = Mod2Pi(kTwoPi - std::acos(tmp));
+      float t = Mod2Pi(al - std::atan2(ca - cb, d - sa + sb) + p / 2);
+      add(-1, 1, -1, t, p, Mod2Pi(al - be - t + p));
+    }
+  }
+  {  // LRL
+    float tmp = (6 - d * d + 2 * cab + 2 * d * (sb - sa)) / 8;
+    if (std::abs(tmp) <= 1) {
+      float p = Mod2Pi(kTwoPi - std::acos(tmp));
+      float t = Mod2Pi(-al - std::atan2(ca - cb, d + sa - sb) + p / 2);
+      add(1, -1, 1, t, p, Mod2Pi(be - al - t + p));
+    }
+  }
+  // Keep the words that land on b.
+  std::vector<Dubins> good;
+  for (const Dubins& w : out) {
+    State s = a;
+    for (int i = 0; i < 3; ++i) s = Advance(s, static_cast<float>(w.kind[i]) / rho, w.len[i] * rho);
+    if (std::hypot(s.x - b.x, s.z - b.z) < 0.02f && std::abs(AngleDiff(s.h, b.h)) < 0.01f)
+      good.push_back(w);
+  }
+  std::sort(good.begin(), good.end(),
+            [](const Dubins& x, const Dubins& y) { return x.total < y.total; });
+  return good;
+}
+
+struct Node {
+  State s;
+  float g;
+  int parent;
+  int dir;    // +1 forward, -1 reverse, 0 the start
+  int steer;  // -1, 0, +1
+};
+
+State ToState(const Pose2& p) {
+  return {p.x, p.z, p.heading * kDeg};
+}
+
+float ToDegrees(float rad) {
+  float d = std::fmod(rad / kDeg, 360.0f);
+  return d < 0 ? d + 360.0f : d;
+}
+
+struct Search {
+  const PlanGoal* goal;
+  const VehicleGeometry* vehicle;
+  const PlanOptions* opt;
+  Checker check;
+  const CostToGo* ctg;
+  float half;
+  float rho;
+};
+
+bool HeadingOk(float h, const PlanGoal& goal) {
+  const float g = goal.pose.heading * kDeg;
+  const float tol = goal.headingDegrees * kDeg;
+  if (std::abs(AngleDiff(h, g)) <= tol) return true;
+  return goal.eitherEnd && std::abs(AngleDiff(h, g + kPi)) <= tol;
+}
+
+bool ArrivalOk(int dir, Arrival a) {
+  if (a == Arrival::Either) return true;
+  return a == Arrival::Forward ? dir >= 0 : dir < 0;
+}
+
+// The dense points of a motion from `from` (the end included).
+void Sample(std::vector<PathPoint>& out, State from, float half, float k, float s, float sample,
+            bool reverse) {
+  const int n = std::max(1, static_cast<int>(std::ceil(std::abs(s) / sample)));
+  for (int i = 1; i <= n; ++i) {
+    State p = MoveRoot(from, half, k, s * static_cast<float>(i) / static_cast<float>(n));
+    out.push_back({p.x, p.z, ToDegrees(p.h), reverse});
+  }
+}
+
+// A Dubins shot from `from` to the goal: forwards, or in reverse (the vehicle turned round,
+// driven forwards), free of obstacles. Fills `out` with its points.
+bool Shot(const Search& sr, State from, bool reverse, State goalRoot, std::vector<PathPoint>* out,
+          float* length) {
+  auto rear = [&](State r) {
+    return State{r.x - sr.half * std::sin(r.h), r.z - sr.half * std::cos(r.h), r.h};
+  };
+  State a = rear(from), b = rear(goalRoot);
+  if (reverse) a.h += kPi, b.h += kPi;
+  for (const Dubins& w : DubinsWords(a, b, sr.rho)) {
+    std::vector<PathPoint> pts;
+    State s = a;
+    bool free = true;
+    for (int i = 0; i < 3 && free; ++i) {
+      const float k = static_cast<float>(w.kind[i]) / sr.rho, len = w.len[i] * sr.rho;
+      if (len < 1e-4f) continue;
+      const int n = std::max(1, static_cast<int>(std::ceil(len / sr.opt->sample)));
+      for (int j = 1; j <= n; ++j) {
+        State p = Advance(s, k, len * static_cast<float>(j) / static_cast<float>(n));
+        // Back to the real vehicle's root.
+        State real{p.x, p.z, reverse ? p.h - kPi : p.h};
+        State root{real.x + sr.half * std::sin(real.h), real.z + sr.half * std::cos(real.h),
+                   real.h};
+        if (!sr.check.Free(root)) {
+          free = false;
+          break;
+        }
+        pts.push_back({root.x, root.z, ToDegrees(root.h), reverse});
+      }
+      s = Advance(s, k, len);
+    }
+    if (free) {
+      *out = std::move(pts);
+      *length = w.total * sr.rho;
+      return true;
+    }
+  }
+  return false;
+}
+
+struct Area {
+  float x0, z0, x1, z1;
+};
+
+PlanResult Run(const Pose2& start, const PlanGoal& goal, const std::vector<Footprint>& obstacles,
+               const VehicleGeometry& vehicle, const PlanOptions& opt, const Area& area,
+               bool allowLow) {
+  PlanResult res;
+  const Circles circles = CoverBody(vehicle);
+  Raster raster;
+  raster.cell = std::max(opt.gridCell, 0.05f);
+  raster.x0 = area.x0, raster.z0 = area.z0;
+  raster.nx = std::max(1, static_cast<int>(std::ceil((area.x1 - area.x0) / raster.cell)));
+  raster.nz = std::max(1, static_cast<int>(std::ceil((area.z1 - area.z0) / raster.cell)));
+  Rasterise(raster, obstacles, circles.radius);
+  Search sr;
+  sr.goal = &goal;
+  sr.vehicle = &vehicle;
+  sr.opt = &opt;
+  sr.check = {&raster, &circles, static_cast<uint8_t>(allowLow ? 2 : 3)};
+  sr.half = vehicle.wheelbase * 0.5f;
+  sr.rho = std::max(vehicle.turnRadius, 0.5f);
+  const State s0 = ToState(start), gs = ToState(goal.pose);
+  if (!sr.check.Free(s0)) {
+    res.why = "the start is blocked";
+    return res;
+  }
+  const bool goalFree =
+      sr.check.Free(gs) || (goal.eitherEnd && sr.check.Free({gs.x, gs.z, gs.h + kPi}));
+  if (!goalFree) {
+    res.why = "the goal is blocked";
+    return res;
+  }
+  CostToGo ctg;
+  ctg.cell = std::max(opt.cell, 0.1f);
+  ctg.x0 = area.x0, ctg.z0 = area.z0;
+  ctg.nx = std::max(1, static_cast<int>(std::ceil((area.x1 - area.x0) / ctg.cell)));
+  ctg.nz = std::max(1, static_cast<int>(std::ceil((area.z1 - area.z0) / ctg.cell)));
+  BuildCostToGo(ctg, sr.check, gs.x, gs.z);
+  sr.ctg = &ctg;
+  const int goalCell = ctg.Index(gs.x, gs.z);
+  const bool useGrid = goalCell >= 0 && ctg.open[static_cast<size_t>(goalCell)];
+  auto costToGo = [&](const State& s) -> float {
+    const float e = std::hypot(s.x - gs.x, s.z - gs.z);
+    if (!useGrid) return e;
+    const int i = ctg.Index(s.x, s.z);
+    if (i < 0 || !ctg.open[static_cast<size_t>(i)]) return e;  // a cell cut by the raster
+    return std::max(e, ctg.d[static_cast<size_t>(i)]);
+  };
+  if (useGrid) {
+    const int si = ctg.Index(s0.x, s0.z);
+    if (si >= 0 && ctg.open[static_cast<size_t>(si)] &&
+        !std::isfinite(ctg.d[static_cast<size_t>(si)])) {
+      res.why = "no way round the obstacles to the goal";
+      return res;
+    }
+  }
+
+  const int bins = std::max(8, opt.headingBins);
+  const float binSize = kTwoPi / static_cast<float>(bins);
+  auto key = [&](const State& s) -> int64_t {
+    const int64_t ix = static_cast<int64_t>(std::floor((s.x - area.x0) / ctg.cell));
+    const int64_t iz = static_cast<int64_t>(std::floor((s.z - area.z0) / ctg.cell));
+    const int64_t ih = static_cast<int64_t>(std::floor(Mod2Pi(s.h) / binSize + 0.5f)) % bins;
+    return (iz * 100000 + ix) * 1000 + ih;
+  };
+
+  std::vector<Node> nodes;
+  nodes.push_back({s0, 0.0f, -1, 0, 0});
+  struct Open {
+    float f;
+    int64_t seq;
+    int idx;
+    bool operator>(const Open& o) const { return f != o.f ? f > o.f : seq > o.seq; }
+  };
+  std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
+  std::unordered_map<int64_t, int> best;  // bin -> node with the lowest cost seen
+  std::unordered_map<int64_t, bool> closed;
+  int64_t seq = 0;
+  open.push({opt.heuristicWeight * costToGo(s0), seq++, 0});
+  best[key(s0)] = 0;
+
+  int found = -1;
+  std::vector<PathPoint> tail;
+  float tailLength = 0.0f;
+  const float k = 1.0f / sr.rho;
+  const float step = std::max(opt.step, 0.1f);
+  while (!open.empty() && res.expansions < opt.maxExpansions) {
+    const Open top = open.top();
+    open.pop();
+    const Node cur = nodes[static_cast<size_t>(top.idx)];
+    const int64_t ck = key(cur.s);
+    if (closed[ck]) continue;
+    closed[ck] = true;
+    ++res.expansions;
+    // At the goal?
+    const float dist = std::hypot(cur.s.x - gs.x, cur.s.z - gs.z);
+    if (dist <= goal.distance && HeadingOk(cur.s.h, goal) && ArrivalOk(cur.dir, goal.arrival) &&
+        cur.dir != 0) {
+      found = top.idx;
+      break;
+    }
+    // A shot at the goal from close by: every state near it, every fifth further out.
+    if (dist <= opt.shotRange && (dist < 8.0f || res.expansions % 5 == 1)) {
+      std::vector<State> goals = {gs};
+      if (goal.eitherEnd) goals.push_back({gs.x, gs.z, gs.h + kPi});
+      bool hit = false;
+      for (const State& g : goals) {
+        for (bool reverse : {false, true}) {
+          if (goal.arrival == Arrival::Forward && reverse) continue;
+          if (goal.arrival == Arrival::Reverse && !reverse) continue;
+          if (Shot(sr, cur.s, reverse, g, &tail, &tailLength)) {
+            hit = true;
+            break;
+          }
+        }
+        if (hit) break;
+      }
+      if (hit) {
+        found = top.idx;
+        break;
+      }
+    }
+    for (int dir : {1, -1})
+      for (int steer : {-1, 0, 1}) {
+        const float s = static_cast<float>(dir) * step;
+        const float kk = static_cast<float>(steer) * k;
+        if (!sr.check.FreeAlong(cur.s, sr.half, kk, s, opt.sample)) continue;
+        const State ns = MoveRoot(cur.s, sr.half, kk, s);
+        float g = cur.g + step * (dir < 0 ? opt.reverseCost : 1.0f);
+        if (steer != 0) g += opt.steerCost * step;
+        if (cur.dir != 0 && steer != cur.steer) g += opt.steerChangeCost;
+        if (cur.dir != 0 && dir != cur.dir) g += opt.switchCost;
+        const float h = costToGo(ns);
+        if (!std::isfinite(h)) continue;  // cut off from the goal
+        const int64_t nk = key(ns);
+        if (closed.count(nk) && closed[nk]) continue;
+        auto it = best.find(nk);
+        if (it != best.end() && nodes[static_cast<size_t>(it->second)].g <= g) continue;
+        nodes.push_back({ns, g, top.idx, dir, steer});
+        const int idx = static_cast<int>(nodes.size()) - 1;
+        best[nk] = idx;
+        open.push({g + opt.heuristicWeight * h, seq++, idx});
+      }
+  }
+  if (found < 0) {
+    res.why = open.empty() ? "no path: every reachable pose was tried"
+                           : "no path within the search limit";
+    return res;
+  }
+  // The chain from the start, re-driven densely, then the shot.
+  std::vector<int> chain;
+  for (int i = found; i >= 0; i = nodes[static_cast<size_t>(i)].parent) chain.push_back(i);
+  std::reverse(chain.begin(), chain.end());
+  res.points.push_back({s0.x, s0.z, ToDegrees(s0.h), false});
+  for (size_t c = 1; c < chain.size(); ++c) {
+    const Node& n = nodes[static_cast<size_t>(chain[c])];
+    const Node& p = nodes[static_cast<size_t>(chain[c - 1])];
+    Sample(res.points, p.s, sr.half, static_cast<float>(n.steer) * k,
+           static_cast<float>(n.dir) * step, opt.sample, n.dir < 0);
+    res.length += step;
+  }
+  res.points.insert(res.points.end(), tail.begin(), tail.end());
+  res.length += tailLength;
+  if (res.points.size() > 1) res.points[0].reverse = res.points[1].reverse;
+  for (size_t i = 1; i < res.points.size(); ++i)
+    if (res.points[i].reverse != res.points[i - 1].reverse) ++res.switches;
+  res.overLow = allowLow;
+  res.found = true;
+  return res;
+}
+
+}  // namespace
+
+float TurnRadiusFor(float wheelbase, float steerDegrees) {
+  const float a = std::clamp(steerDegrees, 1.0f, 80.0f) * kDeg;
+  return wheelbase / std::tan(a);
+}
+
+bool PoseCollides(const Pose2& pose, const std::vector<Footprint>& obstacles,
+                  const VehicleGeometry& v) {
+  // Separating axes of two rectangles.
+  const float h = pose.heading * kDeg;
+  const float fx = std::sin(h), fz = std::cos(h);
+  const float cx = pose.x + v.bodyOffset * fx, cz = pose.z + v.bodyOffset * fz;
+  const float hw = v.width / 2 + v.clearance, hl = v.length / 2 + v.clearance;
+  for (const Footprint& o : obstacles) {
+    const float oh = o.heading * kDeg;
+    const float ofx = std::sin(oh), ofz = std::cos(oh);
+    const float axes[4][2] = {{fz, -fx}, {fx, fz}, {ofz, -ofx}, {ofx, ofz}};
+    bool separated = false;
+    for (const auto& ax : axes) {
+      auto extent = [&](float rx, float rz, float w, float l) {
+        // right (rz, -rx)... the rectangle's right is (cos, -sin) = (fz, -fx) for forward (fx, fz)
+        return w * std::abs(rz * ax[0] - rx * ax[1]) + l * std::abs(rx * ax[0] + rz * ax[1]);
+      };
+      const float d = std::abs((o.x - cx) * ax[0] + (o.z - cz) * ax[1]);
+      if (d > extent(fx, fz, hw, hl) + extent(ofx, ofz, o.halfWidth, o.halfLength)) {
+        separated = true;
+        break;
+      }
+    }
+    if (!separated) return true;
+  }
+  return false;
+}
+
+bool MeetsGoal(const Pose2& pose, const PlanGoal& goal) {
+  if (std::hypot(pose.x - goal.pose.x, pose.z - goal.pose.z) > goal.distance) return false;
+  return HeadingOk(pose.heading * kDeg, goal);
+}
+
+PlanResult PlanPath(const Pose2& start, const PlanGoal& goal,
+                    const std::vector<Footprint>& obstacles, const VehicleGeometry& vehicle,
+                    const PlanOptions& options) {
+  auto areaWith = [&](float margin) {
+    return Area{std::min(start.x, goal.pose.x) - margin, std::min(start.z, goal.pose.z) - margin,
+                std::max(start.x, goal.pose.x) + margin, std::max(start.z, goal.pose.z) + margin};
+  };
+  const float m = std::max(options.margin, 5.0f);
+  // The close area first; a wider one when the way round leaves it; low obstacles crossed only
+  // when nothing else works.
+  PlanResult r = Run(start, goal, obstacles, vehicle, options, areaWith(m), false);
+  if (r.found || r.why == "the start is blocked" || r.why == "the goal is blocked") {
+    if (r.found) return r;
+  } else {
+    PlanResult wide = Run(start, goal, obstacles, vehicle, options, areaWith(m * 3), false);
+    if (wide.found) return wide;
+    wide.expansions += r.expansions;
+    r = wide;
+  }
+  PlanResult low = Run(start, goal, obstacles, vehicle, options, areaWith(m * 3), true);
+  if (low.found) return low;
+  low.expansions += r.expansions;
+  low.why = r.why;
+  return low;
+}
+
+}  // namespace driving
