@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "driving/autopilot_play_verbs.h"
 #include "driving/driving_play_verbs.h"
 #include "engine/physics.h"
 #include "frontend/frontend_play_verbs.h"
@@ -46,7 +47,8 @@ void AddGameVerbs(play::VerbTable& table) {
   puzzle::AddPlayVerbs(table);    // drag, packs, expect block
   // drive, place, hold, expect interactable / not-interactable / near, levels
   driving::AddPlayVerbs(table);
-  frontend::AddPlayVerbs(table);  // clock, expect loading
+  driving::AddAutopilotPlayVerbs(table);  // autopilot, expect parked / autopilot
+  frontend::AddPlayVerbs(table);          // clock, expect loading
   // The window build adds the front end's verbs (desktop::AddPlayVerbs: screenshot) on top of
   // these where it runs a script; the headless core cannot link them.
 }
