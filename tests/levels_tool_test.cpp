@@ -117,3 +117,51 @@ TEST_F(LevelsTool, MapRefusesAGroupThatIsNotThere) {
 }
 
 }  // namespace
+
+// prove: the autopilot plays levels of a file; the exit code is 0 only when every level played
+// was finished within its clock, and a level with no way in is named with the reason.
+class LevelsToolProve : public LevelsTool {
+ protected:
+  static std::string PlayFixture(const char* name) {
+    return std::string(TIGHTSPOT_TEST_DIR) + "/play/fixtures/" + name;
+  }
+};
+
+TEST_F(LevelsToolProve, ACraneSliderLevelIsFinishedInTime) {
+  ToolRun run =
+      RunTool("prove --levels '" + PlayFixture("gameplay_quick.json") + "' 7 CraneMode/0");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("CraneMode level 1"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(": finished, "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("1 of 1 levels finished in time"), std::string::npos) << run.output;
+}
+
+TEST_F(LevelsToolProve, AWalledInBayFailsWithTheLevelNamed) {
+  ToolRun run =
+      RunTool("prove --levels '" + PlayFixture("autopilot_bays.json") + "' 9 TrickyMode/2");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("TrickyMode level 3"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("NOT FINISHED"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("no path to Bay_Walled"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("0 of 1 levels finished in time"), std::string::npos) << run.output;
+}
+
+TEST_F(LevelsToolProve, BadArgumentsAreRefused) {
+  struct Case {
+    const char* args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"prove 5", "SCENE is 7, 8 or 9"},
+      {"prove 9 TrickyMode/x", "GROUP is MODE, MODE/LEVEL or LEVEL"},
+      {"prove 9 NoSuchMode", "no level to play"},
+  };
+  for (const Case& c : cases) {
+    ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.status, 2) << c.args << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.args << "\n" << run.output;
+  }
+  ToolRun help = RunTool("prove --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--levels"), std::string::npos) << help.output;
+}

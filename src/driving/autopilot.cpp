@@ -59,6 +59,14 @@ bool FootprintOf(const std::vector<glm::vec3>& world, float headingDeg, Footprin
   return true;
 }
 
+// Backing up is slow and hard to hold on a line over a long way: the follower's plans keep it
+// to the last manoeuvre.
+PlanOptions Options() {
+  PlanOptions o;
+  o.reverseCost = 3.0f;
+  return o;
+}
+
 }  // namespace
 
 void ContactCounter::OnCollisionEnter(const eng::Collision& c) {
@@ -214,7 +222,7 @@ void Autopilot::Crane(GameManager& gm, GMTaskObjects& t, float dt) {
   const float amount = std::clamp(d, 0.3f, 1.0f);  // slow down near the target
   const float want = std::clamp(craneSign_ * amount, slider->minValue, slider->maxValue);
   if (slider->value() != want) slider->SetValue(want);
-  SetStatus(fmt::format("moving the crane arm, {:.1f} m from its target", d));
+  SetStatus("moving the crane arm to its target");
 }
 
 void Autopilot::Drive(GameManager& gm, GMTaskObjects& t, float dt) {
@@ -256,6 +264,12 @@ void Autopilot::Drive(GameManager& gm, GMTaskObjects& t, float dt) {
     retries_ = 0;
     retryTime_ = 0.0f;
   }
+  if (escapeTime_ > 0.0f) {
+    // Pressed against something: move away the way it came, then plan from there.
+    escapeTime_ -= dt;
+    Hold(*car, lastReverse_ ? 0.6f : -0.6f, 0, 0);
+    return;
+  }
   if (!havePlan_) {
     retryTime_ -= dt;
     if (retryTime_ > 0.0f) {
@@ -269,7 +283,7 @@ void Autopilot::Drive(GameManager& gm, GMTaskObjects& t, float dt) {
     }
     if (!Plan(*car)) {
       Hold(*car, 0, 1, 0);
-      retryTime_ = 2.0f;  // things may move out of the way
+      if (escapeTime_ <= 0.0f) retryTime_ = 2.0f;  // things may move out of the way
       return;
     }
   }
@@ -331,7 +345,7 @@ bool Autopilot::Plan(platform::CarController& car) {
             {pre.pose.x - back * s * std::sin(hr), pre.pose.z - back * s * std::cos(hr), heading},
             obstacles, geometry_);
       if (!clear) continue;
-      PlanResult part = PlanPath(start, pre, obstacles, geometry_);
+      PlanResult part = PlanPath(start, pre, obstacles, geometry_, Options());
       if (!part.found) continue;
       // The run itself.
       const PathPoint last = part.points.back();
@@ -348,12 +362,17 @@ bool Autopilot::Plan(platform::CarController& car) {
       if (!r.found || part.length < r.length) r = std::move(part);
     }
   }
-  if (!r.found) r = PlanPath(start, g, obstacles, geometry_);
+  if (!r.found) r = PlanPath(start, g, obstacles, geometry_, Options());
   if (!r.found) {
     SetStatus(fmt::format("no path to {}: {}", target->name, r.why));
+    if (r.why == "the start is blocked" && retries_ < 8) {
+      escapeTime_ = 1.2f;
+      return false;
+    }
     if (problem_.empty()) problem_ = status_;
     return false;
   }
+  problem_.clear();
   path_ = std::move(r.points);
   if (path_.size() < 2)
     path_.push_back(path_.empty() ? PathPoint{start.x, start.z, start.heading} : path_.back());

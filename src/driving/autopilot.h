@@ -91,7 +91,7 @@ class Autopilot : public eng::Behaviour {
   bool stopping_ = false;  // braking to a stop at the end of a segment
   bool arrived_ = false;   // stopped at the end of the path
   bool lastReverse_ = false;
-  float waitTime_ = 0.0f, stuckTime_ = 0.0f, retryTime_ = 0.0f;
+  float waitTime_ = 0.0f, stuckTime_ = 0.0f, retryTime_ = 0.0f, escapeTime_ = 0.0f;
   int retries_ = 0;  // plans for this target
   // The crane slider.
   float craneSign_ = -1.0f, craneLast_ = -1.0f, craneWorse_ = 0.0f;
@@ -113,6 +113,7 @@ struct AutopilotReport {
   std::string level;         // "ClassicMode level 1"
   std::string problem;       // what stopped it, if anything
   bool lastReverse = false;  // the car's last move was backwards
+  std::string status;        // what the autopilot was doing at the end
 };
 AutopilotReport& LastAutopilotReport();
 

@@ -98,6 +98,7 @@ std::string AutopilotVerb(play::Context& ctx, const play::Line& l) {
     report.contacts = p->contacts();
     report.problem = p->problem();
     report.lastReverse = p->lastMoveReverse();
+    report.status = p->status();
   }
   if (driving::UIManager* hud = driving::UIManager::Instance.get())
     if (eng::Image* bar = hud->healthFillImage.get()) report.health = bar->fillAmount;

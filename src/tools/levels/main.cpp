@@ -2,8 +2,11 @@
 //
 //   tightspot-levels check [FILE...]                 check level files and the car file
 //   tightspot-levels map FILE GROUP --out FILE.png   draw one level group from above
+//   tightspot-levels prove [SCENE [GROUP]]           let the autopilot play every level
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,8 +18,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/play/play_api.h"
+#include "app/wiring.h"
+#include "driving/autopilot.h"
 #include "driving/model/car_catalog.h"
 #include "driving/model/level_file.h"
+#include "engine/log.h"
 
 extern "C" {
 #include <stb_easy_font.h>
@@ -531,6 +538,150 @@ int Map(const std::string& file, const std::string& group, const std::string& ou
   return 0;
 }
 
+// ---------------------------------------------------------------- prove
+
+// The menus' name of a mode root for the play scripts' select, or null for a root that is not
+// played by level number (the test drive and the boss levels come from other screens).
+const char* SelectName(ModeRoot root) {
+  switch (root) {
+    case ModeRoot::CraneMode:
+      return "crane";
+    case ModeRoot::ProPlazaMode:
+      return "pro";
+    case ModeRoot::PlazaMode:
+      return "plaza";
+    case ModeRoot::ClassicMode:
+      return "classic";
+    case ModeRoot::TrickyMode:
+      return "tricky";
+    case ModeRoot::TestDriveMode:
+    case ModeRoot::BossMode:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+// One level as the menus pick it: the mode and the level number (which the mode's table turns
+// into a group).
+struct ProveCase {
+  std::string file;
+  int scene = 7;
+  ModeRoot root = ModeRoot::CraneMode;
+  int level = 0;
+};
+
+int Prove(const std::string& sceneArg, const std::string& group, const std::string& levelsFile,
+          const std::string& carsPath, float extraSeconds) {
+  int sceneFilter = -1;
+  if (!sceneArg.empty()) {
+    if (sceneArg != "7" && sceneArg != "8" && sceneArg != "9") {
+      std::cerr << "tightspot-levels prove: SCENE is 7, 8 or 9, not '" << sceneArg << "'\n";
+      return 2;
+    }
+    sceneFilter = std::stoi(sceneArg);
+  }
+  std::string modeFilter;
+  int levelFilter = -1;
+  if (!group.empty()) {
+    const auto slash = group.find('/');
+    std::string idx = slash == std::string::npos ? group : group.substr(slash + 1);
+    modeFilter = slash == std::string::npos ? "" : group.substr(0, slash);
+    if (slash == std::string::npos && !idx.empty() &&
+        !std::isdigit(static_cast<unsigned char>(idx[0]))) {
+      modeFilter = idx;
+      idx.clear();
+    }
+    if (!idx.empty()) {
+      char* end = nullptr;
+      const long v = std::strtol(idx.c_str(), &end, 10);
+      if (!end || *end || v < 0 || v > 1000) {
+        std::cerr << "tightspot-levels prove: GROUP is MODE, MODE/LEVEL or LEVEL (a level number "
+                     "from 0), not '"
+                  << group << "'\n";
+        return 2;
+      }
+      levelFilter = static_cast<int>(v);
+    }
+  }
+  CarCatalog cars;
+  if (!LoadCars(carsPath, &cars)) return 2;
+  std::vector<std::string> files;
+  if (!levelsFile.empty()) {
+    files.push_back(levelsFile);
+  } else {
+    for (int scene : {7, 8, 9})
+      if (sceneFilter < 0 || sceneFilter == scene) files.push_back(DefaultLevelFilePath(scene));
+  }
+  std::vector<ProveCase> cases;
+  for (const std::string& f : files) {
+    LevelFile lf;
+    std::vector<std::string> errors;
+    if (!LoadLevelFile(f, cars, &lf, &errors)) {
+      for (const auto& e : errors) std::cerr << e << "\n";
+      return 2;
+    }
+    if (sceneFilter >= 0 && lf.scene != sceneFilter) continue;
+    std::error_code ec;
+    const std::string abs = std::filesystem::absolute(f, ec).lexically_normal().string();
+    for (const ModeLevels& m : lf.modes) {
+      if (!SelectName(m.root)) continue;
+      if (!modeFilter.empty() && modeFilter != ModeRootName(m.root)) continue;
+      for (int i = 0; i < static_cast<int>(m.levels.size()); ++i)
+        if (levelFilter < 0 || levelFilter == i) cases.push_back({abs, lf.scene, m.root, i});
+    }
+  }
+  if (cases.empty()) {
+    std::cerr << "tightspot-levels prove: no level to play"
+              << (group.empty() ? "" : " for '" + group + "'") << "\n";
+    return 2;
+  }
+  eng::Log::SetConsoleLevel(eng::Log::Level::Error);
+  int failed = 0;
+  for (const ProveCase& c : cases) {
+    // The level's clock is read from the level as it starts (a first, short run); the
+    // autopilot then gets that and `extraSeconds` more, so a level finished late shows how late.
+    std::ostringstream look;
+    look << "fresh\nads interstitial none\nlevels " << c.file << "\nselect " << SelectName(c.root)
+         << " " << c.level << "\nlaunch " << c.scene << "\nwait 0.2\nautopilot 0\n";
+    std::string out;
+    play::RunScriptText(look.str(), "", "", &out, &app::GameVerbs());
+    const float timer = driving::LastAutopilotReport().timer;
+    const std::string name = std::string(ModeRootName(c.root)) + " level " +
+                             std::to_string(c.level + 1) + " (" + Shown(c.file) + ")";
+    if (!driving::LastAutopilotReport().ran) {
+      std::cout << name << ": NOT PLAYED, the level did not start\n" << out;
+      ++failed;
+      continue;
+    }
+    std::ostringstream run;
+    run << "fresh\nads interstitial none\nlevels " << c.file << "\nselect " << SelectName(c.root)
+        << " " << c.level << "\nlaunch " << c.scene << "\nwait 0.2\nautopilot "
+        << std::min(3600.0f, timer + extraSeconds) << "\n";
+    out.clear();
+    play::RunScriptText(run.str(), "", "", &out, &app::GameVerbs());
+    const driving::AutopilotReport& r = driving::LastAutopilotReport();
+    const bool inTime = r.finished && r.seconds <= r.timer + 1e-3f;
+    if (!inTime) ++failed;
+    char health[32] = "-";
+    if (r.health >= 0.0f) std::snprintf(health, sizeof health, "%.2f", r.health);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%.1f s of its %.0f s, health %s, %d contact%s, %.0f game s a second", r.seconds,
+                  r.timer, health, r.contacts, r.contacts == 1 ? "" : "s",
+                  r.realSeconds > 0 ? r.seconds / r.realSeconds : 0.0f);
+    std::cout << name << ": "
+              << (inTime       ? "finished"
+                  : r.finished ? "finished LATE"
+                  : r.failed   ? "NOT FINISHED (failed)"
+                               : "NOT FINISHED")
+              << ", " << line;
+    if (!inTime) std::cout << "; " << (r.problem.empty() ? r.status : r.problem);
+    std::cout << "\n";
+  }
+  std::cout << cases.size() - failed << " of " << cases.size() << " levels finished in time\n";
+  return failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -561,6 +712,25 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(64, 8192));
   bool whole = false;
   map->add_flag("--whole", whole, "Frame the whole world, not only the group's things");
+  auto* prove = cli.add_subcommand(
+      "prove",
+      "Let the autopilot play levels headless (default: every level of every mode of the "
+      "shipped scenes 7, 8 and 9) and print per level whether it was finished, the game time "
+      "against the level's timer, the health left, the contacts and the game seconds a real "
+      "second; exits 0 only when every level was finished in time");
+  std::string proveScene, proveGroup, proveLevels;
+  float proveExtra = 30.0f;
+  prove->add_option("SCENE", proveScene, "7, 8 or 9: only that scene's levels");
+  prove->add_option("GROUP", proveGroup,
+                    "MODE (CraneMode), MODE/LEVEL or LEVEL: the level number from 0, as the "
+                    "level selection picks it");
+  prove->add_option("--levels", proveLevels, "Play this level file instead of the shipped ones")
+      ->type_name("FILE");
+  prove
+      ->add_option("--extra", proveExtra,
+                   "Seconds the autopilot may drive past the level's timer (to show how late)")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0.0f, 600.0f));
   cli.footer(
       "Maps show the static world, start points (arrows), check points (numbered in order), "
       "bays (F forward, R reverse, P pick-up, S segment; the tick marks the front) and crane "
@@ -568,5 +738,6 @@ int main(int argc, char** argv) {
 
   CLI11_PARSE(cli, argc, argv);
   if (check->parsed()) return Check(files, carsPath);
+  if (prove->parsed()) return Prove(proveScene, proveGroup, proveLevels, carsPath, proveExtra);
   return Map(mapFile, group, out, size, whole, carsPath);
 }
