@@ -115,7 +115,8 @@ VehicleGeometry GeometryOf(const platform::CarController& car) {
   v.wheelbase = std::max(c.wheelbase, 0.5f);
   // The kit's tyres slip a little in a turn at full lock: plan a wider circle than the
   // geometry's, so the follower keeps some lock in hand.
-  v.turnRadius = TurnRadiusFor(v.wheelbase, c.steerAngle) * 1.25f;
+  // A heavy truck slides wider still.
+  v.turnRadius = TurnRadiusFor(v.wheelbase, c.steerAngle) * (car.truck() ? 1.6f : 1.25f);
   v.width = c.bodySize.x;
   v.length = c.bodySize.z;
   v.bodyOffset = c.bodyCenter.z;
@@ -525,14 +526,14 @@ void Autopilot::Follow(platform::CarController& car, float dt) {
 
   // Speed: down to a stop at the end of the segment, slower in turns and backwards.
   const bool truck = car.truck();
-  float vmax = seg.reverse ? 2.2f : (truck ? 6.0f : 9.0f);
-  if (std::abs(steer) > 0.5f) vmax = std::min(vmax, truck ? 3.0f : 4.0f);
+  float vmax = seg.reverse ? (truck ? 1.6f : 2.2f) : (truck ? 5.0f : 9.0f);
+  if (std::abs(steer) > 0.5f) vmax = std::min(vmax, truck ? 2.5f : 4.0f);
   // A bend ahead (within the braking distance and some): slow down before it.
   {
     const float look = along_[near_] + v * v / 2.4f + 6.0f;
     for (size_t i = near_ + 1; i <= seg.last && along_[i] <= look; ++i)
       if (HeadingGap(path_[i].heading, path_[i - 1].heading) > 1.5f) {  // 0.1 rad a metre
-        vmax = std::min(vmax, truck ? 3.5f : 4.5f);
+        vmax = std::min(vmax, truck ? 2.5f : 4.5f);
         break;
       }
   }
