@@ -28,9 +28,9 @@ namespace {
 float g_ownHealth = 1.0f;
 eng::FreshRun ownHealthReset_([] { g_ownHealth = 1.0f; });
 
-const ServerGameData* Remote() {
-  auto* q = QuillonDataManager::Instance.get();
-  return q ? &q->_ServerGameData : nullptr;
+// The live remote record, or its built-in values while no manager lives.
+const ServerGameData& Remote() {
+  return QuillonDataManager::Data();
 }
 
 DrivingMode PlayedMode() {
@@ -65,8 +65,8 @@ void PlayerCollision::Awake() {
 void PlayerCollision::OnEnable() {
   // The share comes from the authored loss each time, so a vehicle enabled again (a revive)
   // keeps the share the remote asks for.
-  const ServerGameData* r = Remote();
-  const int hits = HitsToEmpty(BossLevel(), r ? r->NOH : 0, r ? r->BossLvlNOH : 0);
+  const ServerGameData& r = Remote();
+  const int hits = HitsToEmpty(BossLevel(), r.NOH, r.BossLvlNOH);
   loss_ = ContactLoss(reduceHealth, hits);
   if (auto* ui = UIManager::Instance.get()) ui->ResetHealth();
   g_ownHealth = 1.0f;
@@ -131,8 +131,7 @@ void PlayerCollision::ArmFailure(FailureKind kind) {
 }
 
 void PlayerCollision::RunFailure(FailureKind kind) {
-  const ServerGameData* r = Remote();
-  const HealthFailure f = HealthFailureFor(kind, r ? r->ShowRevivePanel : 0);
+  const HealthFailure f = HealthFailureFor(kind, Remote().ShowRevivePanel);
   GameManager* gm = GameManager::Instance.get();
   if (f.stopClockAndAudio && gm) {
     gm->disableVehicleAudio(false);
@@ -163,8 +162,7 @@ void PlayerCollision::SetArrowtransform() {
 }
 
 void AnimatorControl::HumanDead() {
-  const ServerGameData* r = Remote();
-  PlayerCollision::SetHealth(HealthAfterPedestrian(PlayerCollision::Health(), r ? r->RPBCH : 0.0f));
+  PlayerCollision::SetHealth(HealthAfterPedestrian(PlayerCollision::Health(), Remote().RPBCH));
   dead_ = true;
   if (auto* a = anim.get()) a->SetTrigger("dead");
 }
