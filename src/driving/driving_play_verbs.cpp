@@ -5,6 +5,10 @@
 //                                    wait until it ends), then lets go
 //   place X Z HEADING                puts the current car at rest at X, Z (its height kept),
 //                                    facing HEADING degrees (0: +Z, 90: +X)
+//   place bay DX DZ DEGREES          puts the current car at rest DX metres to the right and DZ
+//                                    ahead of the current task's bay (in the bay's frame, its
+//                                    height kept), turned DEGREES from the bay's heading
+//   place checkpoint DX DZ DEGREES   the same relative to the task's next check point
 //   hold NAME SECONDS                presses widget NAME through the pointer path, keeps the
 //                                    pointer down for SECONDS of game time, and lifts it where
 //                                    it pressed (a press-and-hold pedal; a button clicks on the
@@ -21,6 +25,9 @@
 //   expect input FIELD VALUE TOL     the current car's throttle, brake, handbrake or steer input
 //                                    field is within TOL of VALUE
 //   expect panel N                   the driving HUD shows its panel N
+//   expect fill NAME VALUE [TOL]     the one active image NAME has the fill amount VALUE, or the
+//                                    one active slider NAME that value (within TOL, default
+//                                    0.001): the health bar is healthFillImage
 
 #include "driving/driving_play_verbs.h"
 
@@ -32,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "driving/check_point_manager.h"
+#include "driving/game_manager.h"
 #include "driving/level_source.h"
 #include "driving/ui_manager.h"
 #include "engine/engine.h"
@@ -78,7 +87,48 @@ std::string DriveVerb(play::Context& ctx, const play::Line& l) {
   return err;
 }
 
+// The current task's bay, or its next check point, for `place bay` / `place checkpoint`.
+std::string PlaceTarget(const std::string& what, eng::GameObject** out) {
+  driving::GameManager* gm = driving::GameManager::Instance.get();
+  if (!gm) return "no driving level is running";
+  if (what == "bay") {
+    *out = gm->currentParking.get();
+    if (!*out)
+      if (driving::GMTaskObjects* t = gm->currentTaskRecord()) *out = t->ParkingObject.get();
+    if (!*out) return fmt::format("task {} has no bay", gm->currentTask);
+    return {};
+  }
+  eng::GameObject* c = gm->currentCheckPointManager.get();
+  auto* run = c ? c->GetComponent<driving::CheckPointManager>() : nullptr;
+  if (!run || !run->isActiveAndEnabled())
+    return fmt::format("task {} runs no check points", gm->currentTask);
+  *out = run->nextPoint();
+  if (!*out)
+    return fmt::format("every check point of '{}' is taken ({} of {})", c->name,
+                       run->currentCheckPoint(), run->totalCheckPoints());
+  return {};
+}
+
+std::string PlaceRelative(play::Context& ctx, const play::Line& l) {
+  float dx = 0.0f, dz = 0.0f, turn = 0.0f;
+  if (l.args.size() != 4 || !play::ParseFloat(l.args[1], &dx) ||
+      !play::ParseFloat(l.args[2], &dz) || !play::ParseFloat(l.args[3], &turn))
+    return "usage: place bay|checkpoint DX DZ DEGREES (DX, DZ metres in its frame; DEGREES from "
+           "its heading)";
+  platform::CarController* car = nullptr;
+  if (auto err = CurrentCar(ctx, &car); !err.empty()) return err;
+  eng::GameObject* target = nullptr;
+  if (auto err = PlaceTarget(l.args[0], &target); !err.empty()) return err;
+  const eng::Transform& t = target->transform;
+  glm::vec3 p = t.position() + t.right() * dx + t.forward() * dz;
+  p.y = car->gameObject()->transform.position().y;
+  car->Respawn(p, t.eulerAngles().y + turn);
+  return {};
+}
+
 std::string PlaceVerb(play::Context& ctx, const play::Line& l) {
+  if (!l.args.empty() && (l.args[0] == "bay" || l.args[0] == "checkpoint"))
+    return PlaceRelative(ctx, l);
   float x = 0.0f, z = 0.0f, heading = 0.0f;
   if (l.args.size() != 3 || !play::ParseFloat(l.args[0], &x) || !play::ParseFloat(l.args[1], &z) ||
       !play::ParseFloat(l.args[2], &heading))
@@ -272,6 +322,31 @@ std::string ExpectPanel(play::Context& ctx, const play::Line& l) {
                    : fmt::format("expected {}, found panel {}", want, shown);
 }
 
+std::string ExpectFill(play::Context& ctx, const play::Line& l) {
+  float want = 0.0f, tol = 0.001f;
+  if ((l.args.size() != 2 && l.args.size() != 3) || !play::ParseFloat(l.args[1], &want) ||
+      (l.args.size() == 3 && (!play::ParseFloat(l.args[2], &tol) || tol < 0.0f)))
+    return play::Usage(l) + " (VALUE a number; TOL 0 or more)";
+  const std::string wanted = fmt::format("fill {:g}", want);
+  if (!ctx.engine) return fmt::format("expected {}, found no running game", wanted);
+  std::vector<eng::GameObject*> found;
+  for (eng::GameObject* g : play::FindObjects(l.args[0]))
+    if (g->activeInHierarchy() && (g->GetComponent<eng::Image>() || g->GetComponent<eng::Slider>()))
+      found.push_back(g);
+  if (found.empty())
+    return fmt::format("expected {}, found no active image or slider '{}'", wanted, l.args[0]);
+  if (found.size() > 1)
+    return fmt::format("expected {}, found {} active widgets named '{}'", wanted, found.size(),
+                       l.args[0]);
+  float v = 0.0f;
+  if (auto* slider = found.front()->GetComponent<eng::Slider>())
+    v = slider->value();
+  else
+    v = found.front()->GetComponent<eng::Image>()->fillAmount;
+  if (std::abs(v - want) <= tol) return {};
+  return fmt::format("expected {} (within {:g}), found {:.4f}", wanted, tol, v);
+}
+
 // levels FILE: the driving scenes read this level file (relative to the script) instead of the
 // shipped one of the scene it declares.
 std::string Levels(play::Context& c, const play::Line& l) {
@@ -292,7 +367,7 @@ namespace driving {
 
 void AddPlayVerbs(play::VerbTable& t) {
   t.Add("drive", &DriveVerb, "THROTTLE STEER SECONDS");
-  t.Add("place", &PlaceVerb, "X Z HEADING");
+  t.Add("place", &PlaceVerb, "X Z HEADING | bay DX DZ DEGREES | checkpoint DX DZ DEGREES");
   t.Add("hold", &HoldVerb, "NAME SECONDS");
   t.Add(
       "expect interactable",
@@ -303,6 +378,7 @@ void AddPlayVerbs(play::VerbTable& t) {
       "NAME");
   t.Add("expect near", &ExpectNear, "NAME X Z TOLERANCE");
   t.Add("expect panel", &ExpectPanel, "N");
+  t.Add("expect fill", &ExpectFill, "NAME VALUE [TOL]");
   t.Add("levels", &Levels, "FILE");
   t.Add("tilt", &TiltVerb, "X");
   t.Add("wheel", &WheelVerb, "NAME VALUE SECONDS");

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "driving/check_point_manager.h"
 #include "driving/engine_prefs.h"
 #include "driving/model/hud_rules.h"
 #include "driving/model/level_choice.h"
 #include "driving/model/level_end.h"
 #include "driving/model/progression.h"
 #include "driving/model/task_flow.h"
+#include "driving/player_collision.h"
 #include "driving/ui_manager.h"
 #include "driving/vending_machine.h"
 #include "engine/audio.h"
@@ -339,8 +341,14 @@ void GameManager::levelTaskCheck() {
   if (check.showParkingObject) SetActive(t.ParkingObject.get(), true);
   if (check.setCurrentParking) {
     currentParking = t.ParkingObject;
-    // The check point run comes with the contacts; without one the bay shows now.
-    if (BayShownAtTaskStart(useCheckpoints, 0, 0)) SetActive(t.ParkingObject.get(), true);
+    // A chain with no points, or one already taken, opens the bay now; otherwise its last
+    // point does.
+    CheckPointManager* run = currentCheckPointManager.get()
+                                 ? currentCheckPointManager->GetComponent<CheckPointManager>()
+                                 : nullptr;
+    if (BayShownAtTaskStart(useCheckpoints, run ? run->totalCheckPoints() : 0,
+                            run ? run->currentCheckPoint() : 0))
+      SetActive(t.ParkingObject.get(), true);
   }
   PlayEffect(&SoundManager::inAppSuccess);
 }
@@ -400,6 +408,7 @@ void GameManager::PrepareDriveTask(GMTaskObjects& t, const DrivePreparation& pre
   }
   if (prep.hideMinimap) SetActive(Minimap.get(), false);
   v->SetActive(true);
+  if (prep.startCheckpoints) StartCheckPoints(t);
   UIManager* ui = UIManager::Instance.get();
   const VehicleVariant& var = prep.variant;
   if (auto* cam = VehicleCamera.get()) {
@@ -447,6 +456,22 @@ void GameManager::PrepareDriveTask(GMTaskObjects& t, const DrivePreparation& pre
       c->SetKinematic(false);
     }
   });
+}
+
+void GameManager::StartCheckPoints(GMTaskObjects& t) {
+  currentCheckPointManager = t.checkPointContainer;
+  eng::GameObject* c = t.checkPointContainer.get();
+  auto* run = c ? c->GetComponent<CheckPointManager>() : nullptr;
+  if (!run) return;
+  // Enabling starts the run; a chain that runs already (a later task through the same points)
+  // goes on where it is.
+  c->SetActive(true);
+  run->SetEnabled(true);
+}
+
+void GameManager::DisablePlayerCollision() {
+  if (eng::GameObject* v = currentVehicle.get())
+    if (auto* pc = v->GetComponent<PlayerCollision>()) pc->SetEnabled(false);
 }
 
 void GameManager::TaskComplete() {
@@ -535,6 +560,7 @@ void GameManager::timeUp() {
     ui->ShowRectBanners();
     ui->activatingPanels(FailOutcomeFor(FailKind::TimeUp).panel);
   }
+  DisablePlayerCollision();
   disableVehicleAudio(false);
   PlayEffect(&SoundManager::levelFail);
 }
@@ -623,6 +649,7 @@ void GameManager::levelFail() {
     ui->activatingPanels(out.panel);
   }
   AgainHitNo = out.AgainHitNo;
+  DisablePlayerCollision();
   disableVehicleAudio(false);
   PlayEffect(&SoundManager::levelFail);
   if (auto* car = vehicleController.get())

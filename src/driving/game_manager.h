@@ -148,6 +148,9 @@ class GameManager : public eng::Behaviour {
   void PrepareCraneTask(GMTaskObjects& t);
   void PrepareDriveTask(GMTaskObjects& t, const struct DrivePreparation& prep);
   void ShowCompletionPanel();
+  void StartCheckPoints(GMTaskObjects& t);
+  // A failed level takes no further contacts.
+  void DisablePlayerCollision();
   bool registered_ = false;
 };
 

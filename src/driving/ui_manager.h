@@ -30,6 +30,7 @@ class UIManager : public eng::Behaviour {
   std::vector<eng::Ref<eng::GameObject>> panels;  // by panel number; an empty slot is no panel
   eng::Ref<eng::Text> gamePlayTimer;
   eng::Ref<eng::Image> healthFillImage;
+  eng::Ref<eng::GameObject> messageText;  // the reverse bay's warning
   eng::Ref<eng::Slider> craneSlider;
   eng::Ref<eng::GameObject> craneSliderTutorial;
   eng::Ref<eng::GameObject> carControls;  // the driving controls (hidden in a crane task)

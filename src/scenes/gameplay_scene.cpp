@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "driving/car_inputs.h"
+#include "driving/check_point_manager.h"
 #include "driving/game_manager.h"
 #include "driving/level_source.h"
 #include "driving/model/car_catalog.h"
 #include "driving/model/level_file.h"
+#include "driving/parking.h"
+#include "driving/player_collision.h"
 #include "driving/ui_manager.h"
 #include "driving/vending_machine.h"
 #include "engine/animator.h"
@@ -212,6 +215,21 @@ GameObject* MakeVehicle(eng::Scene& s, const driving::CarEntry& e, const std::st
   g->transform.SetPosition(pos);
   g->transform.SetEulerAngles({0, heading, 0});
   const glm::vec3 body = V(e.handling.bodySize);
+  // The solid colliders, first among the children (a truck's camera target stays at count - 2):
+  // the front three quarters tagged "Player" (check points and bays see it), the rear quarter
+  // tagged "backCollider" (what a reverse bay accepts). Together they are the body's box.
+  const glm::vec3 bodyCenter = V(e.handling.bodyCenter);
+  const float rear = body.z * 0.25f;
+  GameObject* front = s.CreateObject("Collider", g);
+  front->tag = "Player";
+  auto* fc = front->AddComponent<eng::BoxCollider>();
+  fc->size = {body.x, body.y, body.z - rear};
+  fc->center = bodyCenter + glm::vec3(0, 0, rear * 0.5f);
+  GameObject* back = s.CreateObject("BackCollider", g);
+  back->tag = "backCollider";
+  auto* bc = back->AddComponent<eng::BoxCollider>();
+  bc->size = {body.x, body.y, rear};
+  bc->center = bodyCenter + glm::vec3(0, 0, (rear - body.z) * 0.5f);
   GameObject* b = s.CreateObject("Body", g);
   b->transform.localPosition = V(e.handling.bodyCenter);
   auto* sh = b->AddComponent<eng::Shape>();
@@ -238,6 +256,7 @@ GameObject* MakeVehicle(eng::Scene& s, const driving::CarEntry& e, const std::st
                                                               : platform::VehicleType::Car;
   auto* cfg = g->AddComponent<platform::CarCameraConfig>();
   cfg->isTruck = e.type != driving::CarType::Car;
+  g->AddComponent<driving::PlayerCollision>();
   g->SetActive(false);
   return g;
 }
@@ -349,6 +368,8 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
       g->transform.SetEulerAngles({0, sp.heading, 0});
       names[sp.name] = g;
     }
+    // A chain's run starts when its task enables the manager; its points are hidden until
+    // the run shows them, one at a time.
     for (const auto& chain : lg.checkPoints) {
       GameObject* c = s.CreateObject(chain.name, group);
       int n = 0;
@@ -356,8 +377,10 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
         GameObject* p = MakeMarker(s, "CheckPoint_" + std::to_string(n++), c, V(cp.position),
                                    cp.heading, V(cp.size), {0.1f, 0.8f, 1.0f, 0.8f}, true);
         p->tag = "CheckPoint";
+        p->AddComponent<driving::CheckPoints>();
+        p->SetActive(false);
       }
-      c->SetActive(false);
+      c->AddComponent<driving::CheckPointManager>()->SetEnabled(false);
       names[chain.name] = c;
     }
     for (const auto& bay : lg.bays) {
@@ -367,6 +390,12 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
                : bay.kind == driving::BayKind::PickUp  ? "PickUpParking"
                : bay.kind == driving::BayKind::Segment ? "SegmentParking"
                                                        : "Parking";
+      auto* parking = b->AddComponent<driving::Parking>();
+      parking->rules.minDist = bay.minDist;
+      parking->rules.isReverseParking = bay.kind == driving::BayKind::Reverse;
+      parking->rules.vehicleType = bay.kind == driving::BayKind::PickUp ? 1 : 0;
+      parking->rules.segmentParking = bay.kind == driving::BayKind::Segment;
+      parking->rules.isCheckRotation = bay.kind == driving::BayKind::Segment || bay.checkRotation;
       b->SetActive(false);
       names[bay.name] = b;
     }
@@ -374,6 +403,9 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
     for (const auto& o : lg.objects) {
       GameObject* g = MakeProp(s, o, group);
       if (!o.name.empty()) names[o.name] = g;
+      // A pedestrian plays its death through its animator's trigger "dead".
+      if (o.tag == "human")
+        g->AddComponent<driving::AnimatorControl>()->anim = g->AddComponent<eng::Animator>();
     }
     driving::LevelDetailsObjects rec;
     rec.timer = lg.details.timer;
@@ -436,6 +468,7 @@ void BuildHud(const eng::UiLayout& ui) {
     hud->panels.push_back(eng::FindWidget(canvas, "Panel_" + std::to_string(i)));
   hud->gamePlayTimer = eng::FindWidget<eng::Text>(canvas, "gamePlayTimer");
   hud->healthFillImage = eng::FindWidget<eng::Image>(canvas, "healthFillImage");
+  hud->messageText = eng::FindWidget(canvas, "messageText");
   hud->craneSlider = eng::FindWidget<eng::Slider>(canvas, "craneSlider");
   hud->craneSliderTutorial = eng::FindWidget(canvas, "craneSliderTutorial");
   hud->carControls = eng::FindWidget(canvas, "CarControls");
