@@ -34,7 +34,6 @@ namespace driving {
 
 bool GameManager::FailRestart = false;
 bool GameManager::PauseRestart = false;
-bool GameManager::FPRestartC = false;
 bool GameManager::MMRwdCarH = false;
 bool GameManager::MMRwdCarCS = false;
 bool GameManager::CarFromStore = false;

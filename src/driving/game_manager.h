@@ -63,7 +63,9 @@ class GameManager : public eng::Behaviour {
   static inline eng::InstanceSlot<GameManager> Instance;
 
   // Static bookkeeping that outlives the scene (restarts and reward cars).
-  static bool FailRestart, PauseRestart, FPRestartC, MMRwdCarH, MMRwdCarCS, CarFromStore;
+  static bool FailRestart, PauseRestart, MMRwdCarH, MMRwdCarCS, CarFromStore;
+  // Mode selection sets it too, so it is kept with the shared reward-car state.
+  static inline bool& FPRestartC = RewardCarState::FPRestartC;
   static bool UnlimitedPower;
   static bool AgainHitNo;
   // A reward car unlocked per mode in this run (0, 1 after car 1, 2 after car 2); kept with the

@@ -60,8 +60,8 @@ void BuildStand(eng::Scene& s, RewardStage* out) {
   fs->color = {0.16f, 0.17f, 0.2f, 1};
   floor->transform.localPosition = {0, -0.1f, 0};
   GameObject* camGo = s.CreateObject("UnlockCamera", stand);
-  camGo->transform.localPosition = {0, 2.2f, -7.5f};
-  camGo->transform.LookAt(kStandPosition + glm::vec3(0, 0.8f, 0));
+  camGo->transform.localPosition = {0, 3.2f, -11.0f};
+  camGo->transform.LookAt(kStandPosition + glm::vec3(0, 0.3f, 0));
   auto* cam = camGo->AddComponent<eng::Camera>();
   cam->fieldOfView = 40.0f;
   cam->depth = 5;  // over the scene's camera while an offer shows

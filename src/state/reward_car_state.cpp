@@ -7,6 +7,7 @@ int RewardCarState::ProplazeAd_Count = 0;
 int RewardCarState::ClassicAd_Count = 0;
 int RewardCarState::TrickyAd_Count = 0;
 int RewardCarState::MainMenuAd_Counter = 0;
+bool RewardCarState::FPRestartC = false;
 
 namespace {
 
@@ -14,6 +15,7 @@ eng::FreshRun reset_([] {
   RewardCarState::plazeAd_Count = RewardCarState::ProplazeAd_Count = 0;
   RewardCarState::ClassicAd_Count = RewardCarState::TrickyAd_Count = 0;
   RewardCarState::MainMenuAd_Counter = 0;
+  RewardCarState::FPRestartC = false;
 });
 
 }  // namespace
