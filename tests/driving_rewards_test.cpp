@@ -644,6 +644,19 @@ TEST_F(RewardSceneTest, MainMenuCarsAreEntriesFiveAndFour) {
   EXPECT_TRUE(GameManager::FPRestartC);
 }
 
+// A car picked in vehicle selection drives instead, and a pending reward car waits.
+TEST_F(RewardSceneTest, APickedCarLeavesThePendingRewardCar) {
+  Open(GameMode::PlazaMode, 1);
+  eng::PlayerPrefs::SetInt("NewCar0", 1);
+  eng::PlayerPrefs::SetInt("CarID", 2);
+  VehicleSelection::CarSelection = true;
+  Reload(1);
+  ASSERT_NE(Gm(), nullptr);
+  EXPECT_EQ(Gm()->currentVehicle.get(), Gm()->AllVehicle[2].get());
+  EXPECT_EQ(eng::PlayerPrefs::GetInt("NewCar0"), 1);
+  EXPECT_FALSE(GameManager::FPRestartC);
+}
+
 // A flag of an earlier level does not reach a restart of this one: a pause in a level that drove
 // no lent car, then a time-out restart in a level that does.
 TEST_F(RewardSceneTest, RestartFlagsBelongToTheLevelBeingPlayed) {
