@@ -36,7 +36,6 @@ namespace driving {
 
 bool GameManager::FailRestart = false;
 bool GameManager::PauseRestart = false;
-bool GameManager::FPRestartC = false;
 bool GameManager::MMRwdCarH = false;
 bool GameManager::MMRwdCarCS = false;
 bool GameManager::CarFromStore = false;
@@ -130,11 +129,13 @@ void GameManager::Awake() {
   if (!registered_) eng::GameObject::Destroy(gameObject());
   Op("checkTimer", [this] { checkTimer(); });
   Op("LevelComplete", [this] { LevelComplete(); });
+  Op("UnlockRewarded_Gadgets", [this] { UnlockRewarded_Gadgets(); });
 }
 
 void GameManager::OnEnable() {
   if (!registered_) return;
   eng::Time::SetTimeScale(1.0f);
+  RewardsSceneStart();
   SceneOpenAnalytics();
   currentGameMode = eng::PlayerPrefs::GetInt("GameMode");
   const DrivingMode m = mode();
@@ -150,6 +151,7 @@ void GameManager::OnEnable() {
         (m == DrivingMode::ProPlaza && r->PPM_TS == 0))
       SetActive(TrafficSpawner_City.get(), false);
   }
+  GetRewardedAdvalueFrmRC();
   ChooseVehicle();
   startLevel();
   if (eng::PlayerPrefs::GetFloat("MusicVolume") == 0.0f)
@@ -214,8 +216,9 @@ void GameManager::ChooseVehicle() {
     isCraneLevel = true;
     useForEveryTask(vehicleAt(currentSelectedCar));
   } else if (m != DrivingMode::None) {
-    // The reward-car hand-over comes with the reward cars; the tasks keep their own vehicles.
+    // A lent reward car drives every task; without one the tasks keep their own vehicles.
     isCraneLevel = false;
+    RewardCarHandOver();
   }
 }
 
@@ -229,7 +232,8 @@ void GameManager::Start() {
     if (auto* sm = SoundManager::instance.get()) sm->StopPoliceSiren();
     if (auto* cfg = car->cameraConfig()) cfg->PoliceLightsOff();
   }
-  names.fbAnalyticsForGodMode(ModeSelection::ModeCount);
+  if (eng::Camera* cam = UnlockCamera.get()) SetActive(cam->gameObject(), true);
+  fbAnalyticsForGodMode();
   Invoke("ByteLogEvent", 2.0f, [this] {
     platform::ProgressionSdk::NewProgressionEvent(platform::ProgressionStatus::Started, _modeName,
                                                   std::to_string(updatedCurrentLevel));
@@ -604,8 +608,8 @@ void GameManager::levelComplete() {
 }
 
 void GameManager::LevelComplete() {
-  // The reward-car offer comes with the reward cars: without it the panel follows at once.
-  LevelCompleteCode_AfterAd();
+  // The reward-car offer holds the completion panel until it is closed.
+  if (!ShowRewardCarOffer()) LevelCompleteCode_AfterAd();
 }
 
 void GameManager::ShowCompletionPanel() {

@@ -14,9 +14,11 @@
 
 #include "driving/model/level_clock.h"
 #include "driving/model/modes.h"
+#include "driving/model/reward_rules.h"
 #include "engine/component.h"
 #include "engine/instance_slot.h"
 #include "engine/object.h"
+#include "state/reward_car_state.h"
 
 namespace eng {
 class GameObject;
@@ -61,9 +63,17 @@ class GameManager : public eng::Behaviour {
   static inline eng::InstanceSlot<GameManager> Instance;
 
   // Static bookkeeping that outlives the scene (restarts and reward cars).
-  static bool FailRestart, PauseRestart, FPRestartC, MMRwdCarH, MMRwdCarCS, CarFromStore;
+  static bool FailRestart, PauseRestart, MMRwdCarH, MMRwdCarCS, CarFromStore;
+  // Mode selection sets it too, so it is kept with the shared reward-car state.
+  static inline bool& FPRestartC = RewardCarState::FPRestartC;
   static bool UnlimitedPower;
   static bool AgainHitNo;
+  // A reward car unlocked per mode in this run (0, 1 after car 1, 2 after car 2); kept with the
+  // state that mode selection reads as well.
+  static inline int& plazeAd_Count = RewardCarState::plazeAd_Count;
+  static inline int& ProplazeAd_Count = RewardCarState::ProplazeAd_Count;
+  static inline int& ClassicAd_Count = RewardCarState::ClassicAd_Count;
+  static inline int& TrickyAd_Count = RewardCarState::TrickyAd_Count;
 
   // Authored.
   eng::Ref<eng::GameObject> Minimap;
@@ -80,6 +90,14 @@ class GameManager : public eng::Behaviour {
   eng::Ref<eng::GameObject> TrafficSpawner_City;
   std::vector<LevelDetailsObjects> levelDetails;
   std::string _modeName;
+  // Reward cars: entries 0, 1 the cars lent after "NewCar0" / "NewCar1", 2, 3 their showcase
+  // models, 4 the after-consent car ("NewCar3"), 5 the home-offer car ("NewCar2").
+  std::vector<eng::Ref<eng::GameObject>> Selected_Car;
+  eng::Ref<eng::GameObject> UnlockCar_Panel, UnlockCar_Btn, UnlockCar_Particles;
+  eng::Ref<eng::GameObject> RewardedVideoNotAvailable_Panel;
+  eng::Ref<eng::GameObject> UnlockDirectionLight, OtherDirectionLight;
+  eng::Ref<eng::Camera> UnlockCamera;
+  int OutOfRwdAd_Counter = 1;  // videos the offered car needs
 
   // Run time.
   bool isCraneLevel = false;
@@ -98,7 +116,10 @@ class GameManager : public eng::Behaviour {
   bool isLastLevel = false;
   bool checkStaringTaskComplete = true;
   int tempLevel = 0;
-  LevelClock clock;  // gameplayTimer lives here
+  LevelClock clock;                            // gameplayTimer lives here
+  int Ad_Count = 0;                            // videos watched for the offered car
+  int Ad_CountFG = 0;                          // videos watched for god mode
+  RewardOffer shownOffer = RewardOffer::None;  // the reward-car offer on screen
 
   const std::string& modeName() const { return names.modeName; }
   DrivingMode mode() const;
@@ -133,6 +154,21 @@ class GameManager : public eng::Behaviour {
   void ModeAnalytics();
   void SceneOpenAnalytics();
   void SceneCloseAnalytics();
+  void fbAnalyticsForGodMode();
+
+  // Reward cars and god mode (game_manager_rewards.cpp).
+  void GetRewardedAdvalueFrmRC();
+  void UnlockCar_BtnFun();
+  void UnlockCarByRwd();
+  void NoCarReward();
+  void UnlockCarPanel_Close();
+  void check_UnlockPanel_HMTO();
+  void UnlockRewarded_Gadgets();
+  void UnlockGadgets_BtnFun();
+  void UnlockGdgtByRwd();
+  void NoGadetReward();
+  // The HUD's restart paths, right after the reload starts: a lent car is handed back.
+  static HandBack RewardCarHandBack(int currentLevel);
 
   // Sends modeName + level number + suffix.
   void SendLevelEvent(std::string_view suffix) const;
@@ -151,6 +187,14 @@ class GameManager : public eng::Behaviour {
   void StartCheckPoints(GMTaskObjects& t);
   // A failed level takes no further contacts.
   void DisablePlayerCollision();
+  // Scene start: the restart flags of the new level, the god-mode count text.
+  void RewardsSceneStart();
+  // The hand-over of a lent car when the player picked none.
+  void RewardCarHandOver();
+  // The completion step's offer; false when none shows (the completion panel follows at once).
+  bool ShowRewardCarOffer();
+  bool godModeGranted_ = false;
+  bool carUnlocked_ = false;
   bool registered_ = false;
 };
 

@@ -161,7 +161,9 @@ void UIManager::StartLevelFromHud(bool fromButton) {
   if (crane()) SetActive(MinimapCanvas.get(), true);
   if (fromButton) Send("_Obj_Ok_btn_click");
   Send("_Obj_Panel_Close");
-  // The god-mode offer (UnlockRewarded_Gadgets) comes with the reward cars.
+  Invoke("UnlockRewarded_Gadgets", kGodModeOfferDelay, [] {
+    if (auto* gm = GameManager::Instance.get()) gm->UnlockRewarded_Gadgets();
+  });
   if (auto* gm = GameManager::Instance.get()) {
     gm->StartTimer();
     Send("_Started");
@@ -276,6 +278,9 @@ void UIManager::btnEvent(std::string_view name) {
     case HudAction::ShowRewardedVideo:
       if (gm) gm->showRewardedVideo();
       break;
+    case HudAction::UnlockGadgetsOff:
+      UnlockGdgtPanelOff();
+      break;
     case HudAction::OpenPanel:
       activatingPanels(rule.panel);
       if (rule.showRectBanners) ShowRectBanners();
@@ -311,6 +316,7 @@ void UIManager::Restart(bool fromLevelEnd) {
   RestartPlan plan = RestartPlanFor(gm ? gm->currentLevel : 0, fromLevelEnd);
   if (plan.setStartedFromRestart) startedFromRestart = true;
   LoadScene(kReloadScene, plan.delay);
+  GameManager::RewardCarHandBack(gm ? gm->currentLevel : LevelSelection::LevelToPlay());
   GameManager::AgainHitNo = false;
   Send("_Restart_btn_click");
   if (gm) gm->currentVehicleIsFalse();

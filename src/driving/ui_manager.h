@@ -45,6 +45,11 @@ class UIManager : public eng::Behaviour {
   std::vector<std::string> objectives;  // per level number
   std::string currentModeName = "PlazaMode";
   bool nextbtnclick = false;
+  // The reward-car and god-mode offers' texts and picture (content/ui/gameplay_rewards.json).
+  eng::Ref<eng::Text> CountAd_Text, OutOfCountAd_Text, UnlockCarHead_Text;
+  eng::Ref<eng::Text> CountAdGM_Text, OutOfCountAdGM_Text, RwdGadge_Heading, RwdGadge_Dispt;
+  eng::Ref<eng::Image> RnderImage_Obj;
+  std::vector<std::string> RenderImages;  // sprite names; the god-mode offer shows the first
 
   void activatingPanels(int panel);
   void disablePanels(int panel);
@@ -64,6 +69,12 @@ class UIManager : public eng::Behaviour {
   // The completion and fail panels' buttons.
   void LevelEndHomeButton();
   void LevelEndRestartButton();
+
+  // The reward-car offer's buttons and the not-available notice's close; the god-mode decline.
+  void UnlockCar_btnFun_InUIManager();
+  void UnlockCarPanel_Close_InUIManager();
+  void UnlockCarPanel_Close_RwdVideoNotAvailable();
+  void UnlockGdgtPanelOff();
 
   void PauseData();
   void RestartData();

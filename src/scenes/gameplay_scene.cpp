@@ -34,6 +34,7 @@
 #include "engine/ui_layout.h"
 #include "platform/follow_camera.h"
 #include "platform/vehicle_kit.h"
+#include "scenes/gameplay_rewards.h"
 #include "scenes/scene_list.h"
 #include "state/selection.h"
 
@@ -461,7 +462,7 @@ platform::FollowCamera* BuildCamera(eng::Scene& s, eng::Camera** out) {
   return cam->AddComponent<platform::FollowCamera>();
 }
 
-void BuildHud(const eng::UiLayout& ui) {
+driving::UIManager* BuildHud(const eng::UiLayout& ui) {
   GameObject* canvas = ui.Build(nullptr);
   auto* hud = canvas->AddComponent<driving::UIManager>();
   for (int i = 0; i <= 10; ++i)
@@ -504,6 +505,7 @@ void BuildHud(const eng::UiLayout& ui) {
         if (auto* h = ref.get()) h->LevelEndHomeButton();
       });
   ops.Apply(canvas);
+  return hud;
 }
 
 std::string ErrorText(const std::string& path, const std::vector<std::string>& errors) {
@@ -546,10 +548,15 @@ void BuildGameplay(eng::Scene& s, int index) {
   }
   eng::Camera* carCamera = nullptr;
   platform::FollowCamera* cam = BuildCamera(s, &carCamera);
-  BuildHud(*layout);
+  driving::UIManager* hud = BuildHud(*layout);
+  const scenes::RewardStage rewards = scenes::BuildRewardOffers(s, hud, sun);
+  auto makeVehicle = [&s](const driving::CarEntry& e, const std::string& name, GameObject* parent) {
+    return MakeVehicle(s, e, name, parent, {0, 0.1f, 0}, 0);
+  };
   auto* switcher = s.CreateObject("ActivateModes")->AddComponent<ActivateModes>();
   for (const auto& m : file.modes) {
     GameObject* root = BuildMode(s, m, cars, world, cam, carCamera);
+    scenes::AttachRewardCars(s, m, cars, root, rewards, makeVehicle);
     switch (m.root) {
       case driving::ModeRoot::CraneMode:
         switcher->CraneMode = root;

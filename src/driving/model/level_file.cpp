@@ -86,6 +86,39 @@ struct Named {
 };
 using Registry = std::map<std::string, Named, std::less<>>;
 
+// The reward cars of a lending mode root: exactly six catalogue cars, or no key at all.
+void ReadSelectedCar(const check::Fields& f, const CarCatalog& cars, ModeLevels* m) {
+  if (!f.Has("Selected_Car")) return;
+  const bool lends = m->root == ModeRoot::PlazaMode || m->root == ModeRoot::ProPlazaMode ||
+                     m->root == ModeRoot::ClassicMode || m->root == ModeRoot::TrickyMode;
+  if (!lends) {
+    f.Fail("Selected_Car",
+           "only the PlazaMode, ProPlazaMode, ClassicMode and TrickyMode roots lend reward cars");
+    return;
+  }
+  const nlohmann::json& sc = f.Array("Selected_Car");
+  if (!f.Get("Selected_Car")->is_array()) return;  // reported by Array
+  if (sc.size() != 6) {
+    f.Fail("Selected_Car", "lists " + std::to_string(sc.size()) +
+                               " cars; it takes six (reward cars 1 and 2, their showcase models, "
+                               "the after-consent car, the home-offer car)");
+    return;
+  }
+  std::vector<int> out;
+  for (std::size_t i = 0; i < sc.size(); ++i) {
+    const std::string at = check::Index(f.PathOf("Selected_Car"), i);
+    double v = 0;
+    if (!check::ReadNumber(sc[i], at, f.problems(), 0, 1 << 20, &v)) continue;
+    const int car = static_cast<int>(v);
+    if (std::floor(v) != v || !cars.Has(car)) {
+      f.problems().Add(at, "car " + util::Clip(sc[i].dump(), 24) + " is not in the car catalogue");
+      continue;
+    }
+    out.push_back(car);
+  }
+  if (out.size() == sc.size()) m->Selected_Car = std::move(out);
+}
+
 // Adds `name` to `reg` (and refuses a name the world or the group already has).
 void Register(Registry& reg, const Registry* world, const std::string& name, Named what,
               const Fields& f, std::string_view key) {
@@ -594,7 +627,8 @@ bool Load(const json& doc, check::Problems& p, const CarCatalog& cars, LevelFile
     Fields f(it.value(), path, p, "a mode root");
     if (!f.ok()) continue;
     f.Known({"useCheckpoints", "parkingObjectForRef", "vendingMachineDiablePoints", "AllVehicle",
-             "currentSelectedCar", "gameCamera", "FollowCameraTruck", "Minimap", "levels"});
+             "currentSelectedCar", "gameCamera", "FollowCameraTruck", "Minimap", "levels",
+             "Selected_Car"});
     ModeLevels m;
     m.root = info->root;
     m.useCheckpoints = f.Bool("useCheckpoints", false);
@@ -632,6 +666,7 @@ bool Load(const json& doc, check::Problems& p, const CarCatalog& cars, LevelFile
         m.currentSelectedCar >= static_cast<int>(m.AllVehicle.size()))
       f.Fail("currentSelectedCar",
              "must index AllVehicle (0.." + std::to_string(m.AllVehicle.size() - 1) + ")");
+    ReadSelectedCar(f, cars, &m);
     if (const json* j = f.Get("gameCamera")) {
       Fields c(*j, f.PathOf("gameCamera"), p, "a camera");
       if (c.ok()) {

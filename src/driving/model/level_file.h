@@ -187,7 +187,11 @@ struct ModeLevels {
   std::vector<int> AllVehicle;  // car indices: entry i is car i for the 12 player cars (CarID),
                                 // then the mode's own vehicles
   int currentSelectedCar = 0;   // crane mode's vehicle (index into AllVehicle)
-  CameraPose gameCamera;        // the crane view camera; unset: none
+  // The reward cars of a lending mode (plaza, pro-plaza, classic, tricky), six car indices or
+  // none: 0, 1 lent after reward cars 1 and 2 are unlocked, 2, 3 their showcase models, 4 the
+  // main menu's after-consent car, 5 its home-offer car. Empty: the mode lends no cars.
+  std::vector<int> Selected_Car;
+  CameraPose gameCamera;  // the crane view camera; unset: none
   bool hasFollowCameraTruck = false;
   float followCameraTruckDistance = 12.0f, followCameraTruckHeight = 5.0f;
   bool hasMinimap = false;
