@@ -142,10 +142,6 @@ void GameManager::OnEnable() {
   PlayMusic(m == DrivingMode::ProPlaza ? &SoundManager::GamePlay2 : &SoundManager::GamePlay);
   currentTask = 0;
   currentLevel = LevelSelection::LevelToPlay();
-  // The clock starts from the record the scene has at index tempLevel as it loads (0).
-  std::vector<float> timers;
-  for (auto& l : levelDetails) timers.push_back(l.timer);
-  clock.gameplayTimer = ClockStartSeconds(timers, tempLevel);
   if (const ServerGameData* r = Remote()) {
     if ((m == DrivingMode::Plaza && r->PM_TS == 0) ||
         (m == DrivingMode::ProPlaza && r->PPM_TS == 0))
@@ -154,6 +150,11 @@ void GameManager::OnEnable() {
   GetRewardedAdvalueFrmRC();
   ChooseVehicle();
   startLevel();
+  // Each level starts its clock from its own record's timer (the record startLevel chose), so a
+  // designer's longer timer on a later level holds; a revive restores the same value.
+  std::vector<float> timers;
+  for (auto& l : levelDetails) timers.push_back(l.timer);
+  clock.gameplayTimer = ClockStartSeconds(timers, tempLevel);
   if (eng::PlayerPrefs::GetFloat("MusicVolume") == 0.0f)
     eng::PlayerPrefs::SetFloat("MusicVolume", 0.5f);
   updatedCurrentLevel = currentLevel + 1;
@@ -519,6 +520,10 @@ void GameManager::LevelProgession() {
 // ---------------------------------------------------------------- the clock
 
 void GameManager::StartTimer() {
+  // A level that has ended (it can complete at its first task check, before the objective panel
+  // starts the clock) keeps its clock stopped: a time-out over the completion panel would open
+  // the revive offer there.
+  if (levelEnded_) return;
   // A clock that runs already gets no second repeating call (it would count double).
   if (!clock.StartTimer()) return;
   InvokeRepeating("checkTimer", 0.0f, 1.0f);
@@ -582,6 +587,7 @@ void GameManager::levelComplete() {
                                                 std::to_string(updatedCurrentLevel));
   disableVehicleAudio(false);
   StopTimer();
+  levelEnded_ = true;
   PlayMusic(&SoundManager::levelComplete);
   if (auto* sm = SoundManager::instance.get()) sm->IncreaseMusicVolume();
   SetActive(Minimap.get(), false);
@@ -646,6 +652,8 @@ void GameManager::LevelCompleteCode_AfterAd() {
 }
 
 void GameManager::levelFail() {
+  levelEnded_ = true;
+  StopTimer();
   ModeAnalytics();
   FailOutcome out = FailOutcomeFor(FailKind::LevelFail);
   if (auto* ui = UIManager::Instance.get()) {

@@ -196,6 +196,7 @@ class GameManager : public eng::Behaviour {
   bool godModeGranted_ = false;
   bool carUnlocked_ = false;
   bool registered_ = false;
+  bool levelEnded_ = false;  // completed or failed: the clock stays stopped
 };
 
 }  // namespace driving

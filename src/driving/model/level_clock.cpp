@@ -32,9 +32,9 @@ bool LevelClock::GiveReward() {
   return StartTimer();
 }
 
-float ClockStartSeconds(std::span<const float> recordTimers, int tempLevelAtLoad) {
-  if (tempLevelAtLoad < 0 || tempLevelAtLoad >= static_cast<int>(recordTimers.size())) return 0;
-  return recordTimers[tempLevelAtLoad];
+float ClockStartSeconds(std::span<const float> recordTimers, int tempLevel) {
+  if (tempLevel < 0 || tempLevel >= static_cast<int>(recordTimers.size())) return 0;
+  return recordTimers[tempLevel];
 }
 
 std::string convertFloatToTimer(float seconds) {

@@ -40,11 +40,10 @@ class LevelClock {
   bool running = false;
 };
 
-// The start value of the clock: the timer of the record at `tempLevelAtLoad`, which the
-// controller reads before the level choice sets tempLevel, so every level of a scene starts
-// from the first record's timer (a revive uses the played record). 0 when there is no such
+// The start value of the clock: the timer of the record at `tempLevel`, the played level's
+// (the controller reads it once the level choice has set tempLevel). 0 when there is no such
 // record.
-float ClockStartSeconds(std::span<const float> recordTimers, int tempLevelAtLoad);
+float ClockStartSeconds(std::span<const float> recordTimers, int tempLevel);
 
 // "MM:SS": whole minutes with at least two digits, a colon, seconds with two digits; 125 gives
 // "02:05", 600 "10:00", 59 "00:59". The value is rounded to whole seconds first (59.6 shows
