@@ -136,6 +136,14 @@ TEST_F(LevelsToolProve, ACraneSliderLevelIsFinishedInTime) {
   EXPECT_NE(run.output.find("1 of 1 levels finished in time"), std::string::npos) << run.output;
 }
 
+// Every shipped level can be finished in its time by driving it through the player's inputs.
+TEST_F(LevelsToolProve, EveryShippedLevelIsFinishedInTime) {
+  ToolRun run = RunTool("prove");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("NOT FINISHED"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("levels finished in time"), std::string::npos) << run.output;
+}
+
 TEST_F(LevelsToolProve, AWalledInBayFailsWithTheLevelNamed) {
   ToolRun run =
       RunTool("prove --levels '" + PlayFixture("autopilot_bays.json") + "' 9 TrickyMode/2");
