@@ -3,6 +3,7 @@
 #include "driving/driving_play_verbs.h"
 #include "engine/physics.h"
 #include "frontend/frontend_play_verbs.h"
+#include "frontend/launch_play_verbs.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "platform/ad_network.h"
@@ -47,6 +48,8 @@ void AddGameVerbs(play::VerbTable& table) {
   // drive, place, hold, expect interactable / not-interactable / near, levels
   driving::AddPlayVerbs(table);
   frontend::AddPlayVerbs(table);  // clock, expect loading
+  // setting, expect requested / opened, click-link
+  frontend::AddLaunchPlayVerbs(table);
   // The window build adds the front end's verbs (desktop::AddPlayVerbs: screenshot) on top of
   // these where it runs a script; the headless core cannot link them.
 }

@@ -31,6 +31,7 @@
 #include "engine/ui_layout.h"
 #include "platform/follow_camera.h"
 #include "platform/vehicle_kit.h"
+#include "scenes/rate_us_panel.h"
 #include "scenes/scene_list.h"
 #include "state/selection.h"
 
@@ -471,6 +472,8 @@ void BuildHud(const eng::UiLayout& ui) {
         if (auto* h = ref.get()) h->LevelEndHomeButton();
       });
   ops.Apply(canvas);
+  // The rating panel has a layout of its own, built over the rest of the HUD.
+  hud->RateUsPanel = scenes::BuildRateUsPanel(canvas);
 }
 
 std::string ErrorText(const std::string& path, const std::vector<std::string>& errors) {
