@@ -1,8 +1,8 @@
 // Play-script verbs of the launch screens:
 //   setting KEY VALUE             a stand-in's setting, as a settings file gives it
 //                                 ("setting review.request fail"); it holds for the process
-//   expect requested N|NAME       the last scene a launch screen asked for (also while that
-//                                 scene is not in the build)
+//   expect requested N|NAME|none  the last scene a launch screen asked for (also while that
+//                                 scene is not in the build); none: no request yet
 //   expect opened URL|none        the browser was asked to open URL since the script started
 //                                 (none: nothing was opened)
 //   click-link NAME LINK          tap the link LINK inside the rich text NAME, through the hit
@@ -30,10 +30,14 @@ std::string SettingVerb(play::Context&, const play::Line& l) {
 std::string ExpectRequested(play::Context&, const play::Line& l) {
   if (l.args.size() != 1) return play::Usage(l);
   const frontend::SceneRequest& r = frontend::LastSceneRequest();
+  const bool none = r.index < 0 && r.name.empty();
+  if (l.args[0] == "none")
+    return none ? std::string()
+                : fmt::format("expected no scene request, found {} '{}'", r.index, r.name);
   int index = -1;
   bool asIndex = play::ParseInt(l.args[0], &index);
   if ((asIndex && r.index == index) || (!asIndex && r.name == l.args[0])) return {};
-  if (r.index < 0 && r.name.empty()) return "expected a scene request, found none";
+  if (none) return "expected a scene request, found none";
   return fmt::format("expected a request for {}, found {} '{}'", l.args[0], r.index, r.name);
 }
 
@@ -81,7 +85,7 @@ namespace frontend {
 
 void AddLaunchPlayVerbs(play::VerbTable& t) {
   t.Add("setting", &SettingVerb, "KEY VALUE");
-  t.Add("expect requested", &ExpectRequested, "N|NAME");
+  t.Add("expect requested", &ExpectRequested, "N|NAME|none");
   t.Add("expect opened", &ExpectOpened, "URL|none");
   t.Add("click-link", &ClickLink, "NAME LINK");
 }

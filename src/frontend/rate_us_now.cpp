@@ -40,28 +40,30 @@ void RateUsNow::ShowGoogleReviewPanal() {
 }
 
 eng::Routine RateUsNow::ReviewRoutine() {
+  // The tasks live in members: a routine's waits capture nothing but `this`.
   _reviewManager = platform::InAppReview::RequestReviewFlow();
-  auto request = _reviewManager;
-  co_await eng::WaitUntil([request] { return request->IsDone(); });
-  if (!request->ok()) {
+  co_await eng::WaitUntil([this] { return !_reviewManager || _reviewManager->IsDone(); });
+  if (!_reviewManager || !_reviewManager->ok()) {
     // The panel stays open and nothing is stored: the player may rate again or close it.
-    eng::Log::Warn("[RateUsNow] no review prompt: {}", request->error());
+    eng::Log::Warn("[RateUsNow] no review prompt: {}",
+                   _reviewManager ? _reviewManager->error() : std::string("no answer"));
     pending_ = false;
     co_return;
   }
-  _playReviewInfo = std::make_unique<platform::ReviewInfo>(request->info());
+  _playReviewInfo = std::make_unique<platform::ReviewInfo>(_reviewManager->info());
   ShowDataAfterRateus();
   HidePanel();
   eng::PlayerPrefs::SetInt("rateus", 1);
   FbAnalytics::Send("GoogleRatingShow");
-  auto launch = platform::InAppReview::LaunchReviewFlow(*_playReviewInfo);
-  co_await eng::WaitUntil([launch] { return launch->IsDone(); });
+  launch_ = platform::InAppReview::LaunchReviewFlow(*_playReviewInfo);
+  co_await eng::WaitUntil([this] { return launch_->IsDone(); });
   _playReviewInfo.reset();
-  if (launch->ok()) {
+  if (launch_->ok()) {
     eng::PlayerPrefs::SetInt("ShowGoogleRating", 1);
   } else {
-    eng::Log::Warn("[RateUsNow] the review prompt ended with an error: {}", launch->error());
+    eng::Log::Warn("[RateUsNow] the review prompt ended with an error: {}", launch_->error());
   }
+  launch_.reset();
   pending_ = false;
 }
 

@@ -45,5 +45,6 @@ class RateUsNow : public eng::Behaviour {
  private:
   eng::Routine ReviewRoutine();
   void HidePanel();
+  std::shared_ptr<platform::ReviewTask> launch_;
   bool pending_ = false;
 };

@@ -101,7 +101,8 @@ void UserConsent::StartLoading() {
 }
 
 eng::Routine UserConsent::LoadingRoutine() {
-  FbAnalytics::Send("L1_Open");
+  // On a second launch the routine starts with the scene, before the analytics check answers.
+  StartRoutine(SendWhenAnalyticsReady({"L1_Open"}));
   co_await eng::WaitForSeconds(LoadingWaitTime);
   if (auto* q = QuillonDataManager_Object.get()) q->SetActive(true);
   co_await eng::WaitForSeconds(2.0);
@@ -176,6 +177,9 @@ void UserConsentManager::LoadNextScene() {
 
 // --- LinkText ---
 
+// The front end's font averages this much of the font size a glyph over running text.
+constexpr float kGlyphWidth = 0.44f;
+
 void LinkText::Awake() {
   Parse();
 }
@@ -214,7 +218,7 @@ void LinkText::Parse() {
 
 float LinkText::GlyphWidth() const {
   auto* text = GetComponent<eng::Text>();
-  return text ? text->fontSize * 0.5f : 20.0f;
+  return (text ? text->fontSize : 40.0f) * kGlyphWidth;
 }
 
 float LinkText::LineStart() const {

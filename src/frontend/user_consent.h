@@ -76,8 +76,9 @@ struct HyperLinkDetails {
 };
 
 // A rich text widget's links: the text holds <link="NAME">label</link> marks, shown as their
-// labels; a click on a label reports its name. Glyphs are taken as half the font size wide on
-// one line, which is what the front end draws for these short lines.
+// labels; a click on a label reports its name. The text is taken as one line of glyphs of the
+// front end's average width (0.44 of the font size), which is what it draws for these short
+// lines; a tap near a label's ends may miss it by a glyph.
 class LinkText : public eng::Behaviour, public eng::PointerHandler {
  public:
   struct Link {

@@ -30,8 +30,9 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+// "browser.record" 1 records only and 0 always spawns; unset, a run without a window records.
 bool RecordOnly() {
-  if (Settings::GetNumber("browser.record", 0.0) == 1.0) return true;
+  if (Settings::Has("browser.record")) return Settings::GetNumber("browser.record", 1.0) != 0.0;
   eng::Engine* e = eng::Engine::Current();
   return !e || e->headless();
 }

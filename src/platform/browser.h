@@ -6,8 +6,9 @@
 // a log line. Every accepted address is recorded, and a headless run (play scripts, tests) or the
 // setting "browser.record" = 1 records only, so that no window opens.
 //
-// Settings: "browser.record" (1: record, never spawn), "browser.command" (the program to spawn
-// instead of xdg-open: a path, run with the address as its only argument).
+// Settings: "browser.record" (1: record, never spawn; 0: spawn also without a window),
+// "browser.command" (the program to spawn instead of xdg-open, looked up on PATH; it gets the
+// address as its only argument).
 
 #include <string>
 #include <string_view>
