@@ -12,7 +12,9 @@
 #include "frontend/scene_request.h"
 #include "frontend/user_consent.h"
 #include "platform/browser.h"
+#include "platform/notifications.h"
 #include "platform/settings.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -143,6 +145,52 @@ TEST(ConsentLinks, PublisherPagesComeFromSettingsAndAnIndexPastTheListOpensNothi
                                       "https://publisher5.example/privacy"}));
   platform::Settings::Clear();
   platform::Browser::Clear();
+}
+
+TEST(ConsentNotifications, AskedAtEachLaunchUntilGrantedThenNoMore) {
+  using platform::NotificationPermission;
+  test_support::TempDir dir;
+  auto launches = [&](const char* answer) {
+    platform::Settings::Set("notifications.answer", answer);
+    app::GameOptions o;
+    o.dataDir = dir.path;
+    o.startScene = "Consent";
+    app::GameApp game(o);
+    const int before = NotificationPermission::requestCount();
+    EXPECT_EQ(game.Launch(), "");
+    game.Step();  // the screen starts with the first frame
+    return NotificationPermission::requestCount() - before;
+  };
+  EXPECT_EQ(launches("deny"), 1);
+  EXPECT_EQ(launches("deny"), 1);  // a refusal is asked again next time
+  EXPECT_EQ(launches("grant"), 1);
+  EXPECT_EQ(launches("grant"), 0);
+  EXPECT_TRUE(NotificationPermission::IsGranted(NotificationPermission::kPostNotifications));
+  platform::Settings::Clear();
+}
+
+TEST(SceneRequestTest, ARequestForASceneNotInTheBuildIsKeptAndLoggedOnce) {
+  app::GameOptions o;
+  o.memoryStore = true;
+  o.startScene = "Consent";
+  app::GameApp game(o);
+  ASSERT_EQ(game.Launch(), "");
+  eng::Log::ClearRecent();
+  frontend::RequestScene("NoSuchScene");
+  EXPECT_EQ(frontend::LastSceneRequest().name, "NoSuchScene");
+  EXPECT_EQ(frontend::LastSceneRequest().index, -1);
+  EXPECT_FALSE(frontend::LastSceneRequest().loading);
+  int lines = 0;
+  for (const std::string& l : eng::Log::Recent())
+    lines += l.find("NoSuchScene") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  frontend::RequestScene(1);
+  EXPECT_EQ(frontend::LastSceneRequest().name, "Cutscene");
+  EXPECT_TRUE(frontend::LastSceneRequest().loading);
+  // A background load: the scene is active within a few frames.
+  for (int i = 0; i < 10 && eng::SceneManager::GetActiveScene()->name() != "Cutscene"; ++i)
+    game.Step();
+  EXPECT_EQ(eng::SceneManager::GetActiveScene()->name(), "Cutscene");
 }
 
 }  // namespace
