@@ -287,8 +287,6 @@ void HrefManager::OnEnable() {
       "OnHrefClick");
 }
 
-void HrefManager::OnDisable() {}
-
 void HrefManager::OnHrefClick(const std::string& linkName) {
   eng::Log::Info("Click on the {}", linkName);
   for (const HyperLinkDetails& d : hyperLinkDetails) {

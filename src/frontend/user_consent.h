@@ -117,7 +117,6 @@ class HrefManager : public eng::Behaviour {
 
  protected:
   void OnEnable() override;
-  void OnDisable() override;
 
  private:
   bool listening_ = false;  // the listener is added once and acts only while enabled
