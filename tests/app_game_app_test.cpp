@@ -91,7 +91,7 @@ TEST(GameApp, ADirectLaunchBringsTheServicesUpAndSceneZeroIsLeftToDoItItself) {
     ASSERT_EQ(app.Launch(), "");
     EXPECT_NE(QuillonDataManager::Instance, nullptr);
     EXPECT_NE(FbAnalytics::Instance, nullptr);
-    // Scene 0 stands in for the first scene here; the game's own scene 0 may not exist yet.
+    // A stand-in for scene 0 that brings nothing up: the launch itself must not either.
     eng::SceneManager::Register(0, "BringUpTestStart", [](eng::Scene&) {});
     app.nextOptions().startScene = "";
     ASSERT_EQ(app.Launch(), "");
@@ -102,7 +102,7 @@ TEST(GameApp, ADirectLaunchBringsTheServicesUpAndSceneZeroIsLeftToDoItItself) {
   // Put the game's scenes back as the list has them.
   eng::SceneManager::ClearRegistry();
   app::GameApp::SceneList();
-  EXPECT_FALSE(eng::SceneManager::IsRegistered(0));
+  EXPECT_EQ(eng::SceneManager::NameOf(0), "Consent");
 }
 
 TEST(GameApp, ADataDirThatCannotBeMadeIsReported) {

@@ -4,6 +4,7 @@
 #include "driving/driving_play_verbs.h"
 #include "engine/physics.h"
 #include "frontend/frontend_play_verbs.h"
+#include "frontend/launch_play_verbs.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "platform/ad_network.h"
@@ -48,7 +49,9 @@ void AddGameVerbs(play::VerbTable& table) {
   // drive, place, hold, expect interactable / not-interactable / near, levels
   driving::AddPlayVerbs(table);
   driving::AddAutopilotPlayVerbs(table);  // autopilot, expect parked / autopilot
-  frontend::AddPlayVerbs(table);          // clock, expect loading
+  frontend::AddPlayVerbs(table);  // clock, expect loading
+  // setting, expect requested / opened, click-link
+  frontend::AddLaunchPlayVerbs(table);
   // The window build adds the front end's verbs (desktop::AddPlayVerbs: screenshot) on top of
   // these where it runs a script; the headless core cannot link them.
 }

@@ -35,6 +35,7 @@
 #include "platform/follow_camera.h"
 #include "platform/vehicle_kit.h"
 #include "scenes/gameplay_rewards.h"
+#include "scenes/rate_us_panel.h"
 #include "scenes/scene_list.h"
 #include "state/selection.h"
 
@@ -505,6 +506,8 @@ driving::UIManager* BuildHud(const eng::UiLayout& ui) {
         if (auto* h = ref.get()) h->LevelEndHomeButton();
       });
   ops.Apply(canvas);
+  // The rating panel has a layout of its own, built over the rest of the HUD.
+  hud->RateUsPanel = scenes::BuildRateUsPanel(canvas);
   return hud;
 }
 

@@ -4,6 +4,8 @@ namespace scenes {
 
 const std::vector<SceneInfo>& List() {
   static const std::vector<SceneInfo> list = {
+      {0, "Consent", &BuildConsent},
+      {1, "Cutscene", &BuildCutscene},
       {7, "GamePlay", &BuildGamePlay},
       {8, "Classic", &BuildClassic},
       {9, "parking levels", &BuildParkingLevels},

@@ -85,8 +85,8 @@ TEST_F(DesktopRender, WithoutASceneTheWindowOpensOnTheFirstSceneOfTheGame) {
   ASSERT_TRUE(f);
   eng::Scene* s = eng::SceneManager::GetActiveScene();
   ASSERT_NE(s, nullptr);
-  // Scene 0 while it exists, else the puzzle (scene 10) while the launch scenes are being built.
-  EXPECT_EQ(s->buildIndex(), eng::SceneManager::IsRegistered(0) ? 0 : 10);
+  EXPECT_EQ(s->buildIndex(), 0);
+  EXPECT_EQ(s->name(), "Consent");
 }
 
 TEST_F(DesktopRender, DepthLightingAndHandednessOfTheProbeScene) {

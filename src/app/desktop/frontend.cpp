@@ -39,18 +39,9 @@ const char* GlslHeader(GlFlavor f) {
   return "#version 330 core";
 }
 
-// The start scene: as asked, else scene 0, else (while the launch scenes are being built) the
-// puzzle, else the lowest registered scene.
+// The start scene: as asked, else scene 0 (the consent scene, where every install starts).
 std::string StartScene(const std::string& asked) {
-  if (!asked.empty()) return asked;
-  // Resolving puts the game's scenes (scenes/scene_list.h) into the engine's registry first.
-  if (app::GameApp::ResolveScene("0") >= 0) return {};
-  if (eng::SceneManager::IsRegistered(10)) return "10";
-  auto all = eng::SceneManager::Registered();
-  if (all.empty()) return {};
-  int lowest = all.front().first;
-  for (auto& [i, n] : all) lowest = std::min(lowest, i);
-  return std::to_string(lowest);
+  return asked;
 }
 
 }  // namespace
