@@ -25,11 +25,14 @@ class Camera;
 namespace platform {
 class CarController;
 class FollowCamera;
+class Minimap;
 }  // namespace platform
 
 namespace driving {
 
 class VendingMachine;
+class TruckCamChange;
+class DirectionArrow;
 
 // A GMTask with its objects resolved in the scene.
 struct GMTaskObjects {
@@ -80,6 +83,8 @@ class GameManager : public eng::Behaviour {
   eng::Ref<eng::GameObject> TrafficSpawner_City;
   std::vector<LevelDetailsObjects> levelDetails;
   std::string _modeName;
+  eng::Ref<platform::Minimap> miniMap;      // centred on the current vehicle
+  eng::Ref<TruckCamChange> truckCamChange;  // the crane truck's camera (vehicle type 2 tasks)
 
   // Run time.
   bool isCraneLevel = false;
@@ -98,7 +103,8 @@ class GameManager : public eng::Behaviour {
   bool isLastLevel = false;
   bool checkStaringTaskComplete = true;
   int tempLevel = 0;
-  LevelClock clock;  // gameplayTimer lives here
+  LevelClock clock;                          // gameplayTimer lives here
+  eng::Ref<eng::GameObject> arrowchangepos;  // handed over by the level's ChangeArrowPos
 
   const std::string& modeName() const { return names.modeName; }
   DrivingMode mode() const;
@@ -111,6 +117,9 @@ class GameManager : public eng::Behaviour {
   void levelTaskCheck();
   void TaskComplete();
   void StarCountCheck();
+  void StarAnimation();
+  // The chosen vehicle's guidance arrows are set up by its collision component, when it has one.
+  void checkingCurrentCarforarrow();
   void LevelProgession();
 
   void StartTimer();
@@ -148,6 +157,11 @@ class GameManager : public eng::Behaviour {
   void PrepareCraneTask(GMTaskObjects& t);
   void PrepareDriveTask(GMTaskObjects& t, const struct DrivePreparation& prep);
   void ShowCompletionPanel();
+  // The crane view (game camera and its render set) or the car view; only when the scene has all
+  // four of them.
+  void ShowCraneView(bool crane);
+  // The current vehicle's guidance arrow, or null.
+  DirectionArrow* Arrow() const;
   bool registered_ = false;
 };
 

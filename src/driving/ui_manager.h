@@ -41,6 +41,9 @@ class UIManager : public eng::Behaviour {
   eng::Ref<eng::GameObject> RateUsPanel;
   eng::Ref<eng::Text> ObjectiveText;
   eng::Ref<eng::Text> TaskObjective;
+  // The pro-plaza stars: four images (0 and 2 empty, 1 and 3 filled) under their holder.
+  std::vector<eng::Ref<eng::GameObject>> Stars;
+  eng::Ref<eng::GameObject> StarsHolder;
   std::vector<std::string> objectives;  // per level number
   std::string currentModeName = "PlazaMode";
   bool nextbtnclick = false;

@@ -13,11 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "driving/assign_target.h"
 #include "driving/car_inputs.h"
+#include "driving/change_arrow_pos.h"
+#include "driving/direction_arrow.h"
 #include "driving/game_manager.h"
 #include "driving/level_source.h"
 #include "driving/model/car_catalog.h"
+#include "driving/minimap_target_assign.h"
 #include "driving/model/level_file.h"
+#include "driving/truck_cam_change.h"
 #include "driving/ui_manager.h"
 #include "driving/vending_machine.h"
 #include "engine/animator.h"
@@ -30,6 +35,7 @@
 #include "engine/ui.h"
 #include "engine/ui_layout.h"
 #include "platform/follow_camera.h"
+#include "platform/minimap.h"
 #include "platform/vehicle_kit.h"
 #include "scenes/scene_list.h"
 #include "state/selection.h"
@@ -238,6 +244,30 @@ GameObject* MakeVehicle(eng::Scene& s, const driving::CarEntry& e, const std::st
                                                               : platform::VehicleType::Car;
   auto* cfg = g->AddComponent<platform::CarCameraConfig>();
   cfg->isTruck = e.type != driving::CarType::Car;
+  // The guidance arrow floats over the roof and turns to the next bay; hidden until a mode
+  // with arrows drives the vehicle.
+  GameObject* arrow = s.CreateObject("GuidanceArrow", g);
+  arrow->transform.localPosition =
+      V(e.handling.bodyCenter) + glm::vec3(0, body.y * 0.5f + body.y * 0.6f + 0.35f, 0);
+  GameObject* arrowBody = s.CreateObject("ArrowBody", arrow);
+  arrowBody->transform.localPosition = {0, 0, 0.4f};
+  auto* ash = arrowBody->AddComponent<eng::Shape>();
+  ash->kind = eng::Shape::Kind::Box;
+  ash->size = {0.5f, 0.3f, 1.6f};
+  ash->color = {1.0f, 0.84f, 0.1f, 1};
+  ash->emissive = true;
+  GameObject* tipObj = s.CreateObject("ArrowTip", arrowBody);
+  tipObj->transform.localPosition = {0, 0, 0.9f};
+  tipObj->transform.SetLocalEulerAngles({0, 45, 0});
+  auto* tip = tipObj->AddComponent<eng::Shape>();
+  tip->kind = eng::Shape::Kind::Box;
+  tip->size = {0.8f, 0.3f, 0.8f};
+  tip->color = ash->color;
+  tip->emissive = true;
+  auto* dir = arrow->AddComponent<driving::DirectionArrow>();
+  dir->meshBody = arrowBody;
+  arrowBody->SetActive(false);
+  cfg->arrowObject = arrow;
   g->SetActive(false);
   return g;
 }
@@ -312,10 +342,22 @@ void MakeMachine(eng::Scene& s, const driving::CraneMachine& m, GameObject* grou
   names[m.fixedCam.name] = cam;
 }
 
+// The cameras and the HUD's view and minimap objects the mode roots share.
+struct SceneViews {
+  platform::FollowCamera* cam = nullptr;
+  eng::Camera* carCamera = nullptr;
+  eng::Camera* craneCamera = nullptr;
+  GameObject* gamePlayRender = nullptr;
+  GameObject* craneGamePlayRender = nullptr;
+  GameObject* minimapObject = nullptr;
+  platform::Minimap* minimap = nullptr;
+};
+
 GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
                       const driving::CarCatalog& cars,
-                      const std::map<std::string, GameObject*>& world, platform::FollowCamera* cam,
-                      eng::Camera* carCamera) {
+                      const std::map<std::string, GameObject*>& world, const SceneViews& views) {
+  platform::FollowCamera* cam = views.cam;
+  eng::Camera* carCamera = views.carCamera;
   GameObject* root = s.CreateObject(driving::ModeRootName(mode.root));
   GameObject* gmGo = s.CreateObject("GameManager", root);
   auto* gm = gmGo->AddComponent<driving::GameManager>();
@@ -367,6 +409,8 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
                : bay.kind == driving::BayKind::PickUp  ? "PickUpParking"
                : bay.kind == driving::BayKind::Segment ? "SegmentParking"
                                                        : "Parking";
+      // In a mode with guidance arrows the car's arrow turns to the bay when it shows.
+      b->AddComponent<driving::AssignTarget>();
       b->SetActive(false);
       names[bay.name] = b;
     }
@@ -402,6 +446,18 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
       o.objective = t.objective;
       rec.tasks.push_back(std::move(o));
     }
+    // The level's goal on the minimap (its first bay), which also hands the controller the
+    // point its arrow starts from.
+    eng::GameObject* goal = nullptr;
+    for (const auto& t : rec.tasks)
+      if (!goal && t.ParkingObject.get()) goal = t.ParkingObject.get();
+    GameObject* goalMark = s.CreateObject("LevelGoal", group);
+    auto* item = goalMark->AddComponent<platform::MinimapItem>();
+    item->target = goal;
+    item->color = {0.2f, 0.9f, 0.35f, 1.0f};
+    item->SetEnabled(goal != nullptr);
+    goalMark->AddComponent<driving::MiniMapTargetAssign>();
+    goalMark->AddComponent<driving::ChangeArrowPos>();
     gm->levelDetails.push_back(std::move(rec));
     group->SetActive(false);
     if (!mode.parkingObjectForRef.empty() && !gm->parkingObjectForRef.get())
@@ -416,20 +472,52 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
   }
   if (mode.hasFollowCameraTruck) gm->FollowCameraTruck = cam ? cam->gameObject() : nullptr;
   gm->carCamera = carCamera;
+  // A mode with a crane view: its game camera, the two render sets, and the crane truck's
+  // camera held at the authored view point.
+  if (mode.gameCamera.set && views.craneCamera && views.gamePlayRender &&
+      views.craneGamePlayRender) {
+    gm->gameCamera = views.craneCamera;
+    gm->GamePlayRender = views.gamePlayRender;
+    gm->CraneGamePlayRender = views.craneGamePlayRender;
+    GameObject* point = s.CreateObject("CraneViewPoint", root);
+    point->transform.SetPosition(V(mode.gameCamera.position));
+    point->transform.LookAt(V(mode.gameCamera.lookAt));
+    auto* tc = s.CreateObject("TruckCamChange", root)->AddComponent<driving::TruckCamChange>();
+    tc->defaultCamPos = point;
+    tc->VehicleCamera = cam;
+    tc->carCamera = carCamera ? carCamera->gameObject() : nullptr;
+    tc->gameCamera = views.craneCamera->gameObject();
+    tc->CraneGamePlayRender = views.craneGamePlayRender;
+    tc->GamePlayRender = views.gamePlayRender;
+    gm->truckCamChange = tc;
+  }
+  if (mode.hasMinimap && views.minimap) {
+    gm->Minimap = views.minimapObject;
+    gm->miniMap = views.minimap;
+    views.minimap->range = std::max(mode.minimapHeight, 10.0f);
+  }
   root->SetActive(false);
   return root;
 }
 
-platform::FollowCamera* BuildCamera(eng::Scene& s, eng::Camera** out) {
+// The follow camera's rig carries two cameras on objects of their own: the car view and the
+// wider crane view (higher depth, so it renders while its object is on).
+platform::FollowCamera* BuildCamera(eng::Scene& s, eng::Camera** carOut, eng::Camera** craneOut) {
   GameObject* cam = s.CreateObject("Main Camera");
   cam->transform.SetPosition({0, 8, -12});
-  auto* c = cam->AddComponent<eng::Camera>();
+  auto* c = s.CreateObject("CarCamera", cam)->AddComponent<eng::Camera>();
   c->fieldOfView = 55.0f;
-  *out = c;
+  *carOut = c;
+  GameObject* craneView = s.CreateObject("CraneCamera", cam);
+  auto* crane = craneView->AddComponent<eng::Camera>();
+  crane->fieldOfView = 68.0f;
+  crane->depth = 1;
+  craneView->SetActive(false);
+  *craneOut = crane;
   return cam->AddComponent<platform::FollowCamera>();
 }
 
-void BuildHud(const eng::UiLayout& ui) {
+GameObject* BuildHud(const eng::UiLayout& ui) {
   GameObject* canvas = ui.Build(nullptr);
   auto* hud = canvas->AddComponent<driving::UIManager>();
   for (int i = 0; i <= 10; ++i)
@@ -458,6 +546,10 @@ void BuildHud(const eng::UiLayout& ui) {
   hud->RateUsPanel = eng::FindWidget(canvas, "RateUsPanel");
   hud->ObjectiveText = eng::FindWidget<eng::Text>(canvas, "ObjectiveText");
   hud->TaskObjective = eng::FindWidget<eng::Text>(canvas, "TaskObjective");
+  hud->StarsHolder = eng::FindWidget(canvas, "Stars");
+  for (int i = 0; i < 4; ++i)
+    if (GameObject* star = eng::FindWidget(canvas, "Star_" + std::to_string(i)))
+      hud->Stars.push_back(star);
   eng::OpBinder ops(ui.file());
   eng::Ref<driving::UIManager> ref(hud);
   ops.BindArg("btnEvent", [ref](const std::string& name) {
@@ -471,6 +563,7 @@ void BuildHud(const eng::UiLayout& ui) {
         if (auto* h = ref.get()) h->LevelEndHomeButton();
       });
   ops.Apply(canvas);
+  return canvas;
 }
 
 std::string ErrorText(const std::string& path, const std::vector<std::string>& errors) {
@@ -511,12 +604,16 @@ void BuildGameplay(eng::Scene& s, int index) {
     GameObject* g = MakeProp(s, p, worldRoot);
     if (!p.name.empty()) world[p.name] = g;
   }
-  eng::Camera* carCamera = nullptr;
-  platform::FollowCamera* cam = BuildCamera(s, &carCamera);
-  BuildHud(*layout);
+  SceneViews views;
+  views.cam = BuildCamera(s, &views.carCamera, &views.craneCamera);
+  GameObject* hudCanvas = BuildHud(*layout);
+  views.gamePlayRender = eng::FindWidget(hudCanvas, "GamePlayRender");
+  views.craneGamePlayRender = eng::FindWidget(hudCanvas, "CraneGamePlayRender");
+  if ((views.minimapObject = eng::FindWidget(hudCanvas, "Minimap")))
+    views.minimap = views.minimapObject->AddComponent<platform::Minimap>();
   auto* switcher = s.CreateObject("ActivateModes")->AddComponent<ActivateModes>();
   for (const auto& m : file.modes) {
-    GameObject* root = BuildMode(s, m, cars, world, cam, carCamera);
+    GameObject* root = BuildMode(s, m, cars, world, views);
     switch (m.root) {
       case driving::ModeRoot::CraneMode:
         switcher->CraneMode = root;
