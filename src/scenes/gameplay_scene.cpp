@@ -546,6 +546,8 @@ GameObject* BuildHud(const eng::UiLayout& ui) {
   hud->RateUsPanel = eng::FindWidget(canvas, "RateUsPanel");
   hud->ObjectiveText = eng::FindWidget<eng::Text>(canvas, "ObjectiveText");
   hud->TaskObjective = eng::FindWidget<eng::Text>(canvas, "TaskObjective");
+  hud->RewardedPanel = eng::FindWidget(canvas, "RewardedPanel");
+  hud->NotRewardedVideo = eng::FindWidget(canvas, "NotRewardedVideo");
   hud->StarsHolder = eng::FindWidget(canvas, "Stars");
   for (int i = 0; i < 4; ++i)
     if (GameObject* star = eng::FindWidget(canvas, "Star_" + std::to_string(i)))
@@ -562,6 +564,10 @@ GameObject* BuildHud(const eng::UiLayout& ui) {
       .Bind("LevelEndHomeButton", [ref] {
         if (auto* h = ref.get()) h->LevelEndHomeButton();
       });
+  for (const std::string& op : driving::UIManager::ButtonOperations())
+    ops.Bind(op, [ref, op] {
+      if (auto* h = ref.get()) h->CallOp(op);
+    });
   ops.Apply(canvas);
   return canvas;
 }
