@@ -117,8 +117,8 @@ TEST_F(DesktopSameRun, ACraneLevelEndsInTheSameStateHeadlessAndInTheWindow) {
     EXPECT_GT(std::filesystem::file_size(png), 2000u) << png;
   }
 
-  // The truck drove off its start point: the comparison is of a real drive.
-  EXPECT_GT(glm::distance(headless.position, glm::vec3(3, 0, -20)), 5.0f);
+  // The truck drove off where it stood (the origin): the comparison is of a real drive.
+  EXPECT_GT(glm::distance(headless.position, glm::vec3(0, 0, 0)), 5.0f);
   EXPECT_EQ(window.vehicle, headless.vehicle);
   EXPECT_NEAR(window.position.x, headless.position.x, 1e-3f);
   EXPECT_NEAR(window.position.y, headless.position.y, 1e-3f);
