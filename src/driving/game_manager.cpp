@@ -478,8 +478,12 @@ void GameManager::PrepareDriveTask(GMTaskObjects& t, const DrivePreparation& pre
   if (ui) vis(ui->policeSirenButton.get(), var.policeSirenButton);
   // A second after a crane-truck task starts its camera takes over; other tasks cancel it.
   if (auto* tc = truckCamChange.get()) tc->TaskStarted(t.vehicleType);
-  // The guidance arrow shows in the modes that have one (crane and plaza).
-  if (DirectionArrow* arrow = Arrow()) arrow->ArrowVisibility(platform::CarCameraConfig::hasArrow);
+  // The guidance arrow shows in the modes that have one (crane and plaza); a bay that parked the
+  // vehicle in an earlier task may have put it away.
+  if (DirectionArrow* arrow = Arrow()) {
+    arrow->gameObject()->SetActive(true);
+    arrow->ArrowVisibility(platform::CarCameraConfig::hasArrow);
+  }
   vis(camButton.get(), var.camButton);
   vis(camButtonCars.get(), var.camButtonCars);
   if (ui) ui->enableControls(false);
