@@ -128,6 +128,33 @@ TEST_F(GameplayViewsTest, TheMinimapFollowsTheVehicleInCraneLevelsOnly) {
   EXPECT_FALSE(gm->Minimap->activeSelf());
 }
 
+// Stands in for the vehicle's collision component, which swaps its guidance arrows.
+class ArrowSwapProbe : public eng::Behaviour {
+ public:
+  int swaps = 0;
+
+ protected:
+  void Awake() override {
+    Op("SetArrowtransform", [this] { ++swaps; });
+  }
+};
+
+TEST_F(GameplayViewsTest, TheLevelsStartObjectHandsOverItsGoalAndAsksForTheArrowCheck) {
+  GameManager* gm = Open(GameMode::PlazaMode, 2);
+  ASSERT_NE(gm, nullptr);
+  ASSERT_NE(gm->level(), nullptr);
+  EXPECT_EQ(gm->arrowchangepos.get(), gm->level()->tasks[0].ParkingObject.get());
+  EXPECT_NE(gm->arrowchangepos.get(), nullptr);
+  auto* probe = gm->currentVehicle->AddComponent<ArrowSwapProbe>();
+  // The check comes 1.5 s after the level's start object started (with the level).
+  engine->Advance(0.9f);
+  EXPECT_EQ(probe->swaps, 0);
+  engine->Advance(0.2f);
+  EXPECT_EQ(probe->swaps, 1);
+  engine->Advance(3.0f);
+  EXPECT_EQ(probe->swaps, 1);
+}
+
 TEST_F(GameplayViewsTest, ProPlazaStarsFillByTheLevelsTable) {
   struct Case {
     GameMode mode;
