@@ -128,6 +128,37 @@ TEST_F(GameplayViewsTest, TheMinimapFollowsTheVehicleInCraneLevelsOnly) {
   EXPECT_FALSE(gm->Minimap->activeSelf());
 }
 
+// A car's camera button steps through its angles and back to the first; a truck has no camera
+// button.
+TEST_F(GameplayViewsTest, TheCarsCameraButtonStepsThroughItsAnglesAndTrucksHaveNone) {
+  GameManager* gm = Open(GameMode::PlazaMode, 0);
+  ASSERT_NE(gm, nullptr);
+  platform::FollowCamera* cam = gm->VehicleCamera.get();
+  eng::GameObject* car = gm->currentVehicle.get();
+  ASSERT_TRUE(cam && car);
+  eng::GameObject* cameraButton = Named("Camera");
+  auto* button = cameraButton ? cameraButton->GetComponent<eng::Button>() : nullptr;
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->gameObject()->activeInHierarchy());
+  EXPECT_EQ(cam->target.get(), car);
+  const char* expected[] = {"CamAhead", "CamFar", nullptr};
+  for (const char* want : expected) {
+    button->onClick.Invoke();
+    engine->Advance(0.05f);
+    ASSERT_NE(cam->target.get(), nullptr);
+    if (want)
+      EXPECT_EQ(cam->target->name, want);
+    else
+      EXPECT_EQ(cam->target.get(), car);
+  }
+
+  gm = Open(GameMode::CraneMode, 1);  // the crane truck
+  ASSERT_NE(gm, nullptr);
+  cameraButton = Named("Camera");
+  ASSERT_NE(cameraButton, nullptr);
+  EXPECT_FALSE(cameraButton->activeSelf());
+}
+
 // Stands in for the vehicle's collision component, which swaps its guidance arrows.
 class ArrowSwapProbe : public eng::Behaviour {
  public:

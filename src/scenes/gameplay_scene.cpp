@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driving/assign_target.h"
+#include "driving/camera_settings.h"
 #include "driving/car_inputs.h"
 #include "driving/change_arrow_pos.h"
 #include "driving/direction_arrow.h"
@@ -212,7 +213,8 @@ platform::CarConfig ConfigFrom(const driving::CarHandling& h) {
 // A vehicle from its catalogue entry: body, cab (a truck's camera target is its child at
 // count - 2), the controller and its camera configuration. Hidden until a task drives it.
 GameObject* MakeVehicle(eng::Scene& s, const driving::CarEntry& e, const std::string& name,
-                        GameObject* parent, glm::vec3 pos, float heading) {
+                        GameObject* parent, glm::vec3 pos, float heading,
+                        platform::FollowCamera* cam) {
   GameObject* g = s.CreateObject(name, parent);
   g->tag = "Player";
   g->transform.SetPosition(pos);
@@ -268,6 +270,20 @@ GameObject* MakeVehicle(eng::Scene& s, const driving::CarEntry& e, const std::st
   dir->meshBody = arrowBody;
   arrowBody->SetActive(false);
   cfg->arrowObject = arrow;
+  // A car's camera button steps the follow camera through three angles: behind the car, low and
+  // looking ahead from over its bonnet, and further back. Trucks keep their own camera. (The
+  // button reaches the angles of the car that woke last: the one a task drives.)
+  if (e.type == driving::CarType::Car) {
+    auto* angles = g->AddComponent<driving::CameraSettings>();
+    angles->controller = cam;
+    angles->distance = platform::FollowCamera::kDefaultDistance;
+    angles->height = platform::FollowCamera::kDefaultHeight;
+    GameObject* ahead = s.CreateObject("CamAhead", g);
+    ahead->transform.localPosition = {0, 0.6f, body.z * 0.5f + 5.0f};
+    GameObject* far = s.CreateObject("CamFar", g);
+    far->transform.localPosition = {0, 0.3f, -body.z * 0.5f - 2.0f};
+    angles->camAngles = {g, ahead, far};
+  }
   g->SetActive(false);
   return g;
 }
@@ -351,6 +367,7 @@ struct SceneViews {
   GameObject* craneGamePlayRender = nullptr;
   GameObject* minimapObject = nullptr;
   platform::Minimap* minimap = nullptr;
+  GameObject* camButtonCars = nullptr;
 };
 
 GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
@@ -371,7 +388,7 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
   for (int idx : mode.AllVehicle) {
     if (!cars.Has(idx)) continue;
     const auto& e = cars.cars[static_cast<size_t>(idx)];
-    GameObject* v = MakeVehicle(s, e, e.name, vehicles, {0, 0.1f, 0}, 0);
+    GameObject* v = MakeVehicle(s, e, e.name, vehicles, {0, 0.1f, 0}, 0, cam);
     gm->AllVehicle.push_back(v);
     shared[e.name] = v;
   }
@@ -383,7 +400,7 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
         const auto& e = cars.cars[static_cast<size_t>(pv.car)];
         names[pv.name.empty() ? e.name : pv.name] =
             MakeVehicle(s, e, pv.name.empty() ? e.name : pv.name, group,
-                        V(pv.position) + glm::vec3(0, 0.1f, 0), pv.heading);
+                        V(pv.position) + glm::vec3(0, 0.1f, 0), pv.heading, cam);
       }
     for (const auto& sp : lg.startPoints) {
       GameObject* g = s.CreateObject(sp.name, group);
@@ -472,6 +489,7 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
   }
   if (mode.hasFollowCameraTruck) gm->FollowCameraTruck = cam ? cam->gameObject() : nullptr;
   gm->carCamera = carCamera;
+  gm->camButtonCars = views.camButtonCars;
   // A mode with a crane view: its game camera, the two render sets, and the crane truck's
   // camera held at the authored view point.
   if (mode.gameCamera.set && views.craneCamera && views.gamePlayRender &&
@@ -614,6 +632,7 @@ void BuildGameplay(eng::Scene& s, int index) {
   views.cam = BuildCamera(s, &views.carCamera, &views.craneCamera);
   GameObject* hudCanvas = BuildHud(*layout);
   views.gamePlayRender = eng::FindWidget(hudCanvas, "GamePlayRender");
+  views.camButtonCars = eng::FindWidget(hudCanvas, "Camera");
   views.craneGamePlayRender = eng::FindWidget(hudCanvas, "CraneGamePlayRender");
   if ((views.minimapObject = eng::FindWidget(hudCanvas, "Minimap")))
     views.minimap = views.minimapObject->AddComponent<platform::Minimap>();
