@@ -114,7 +114,7 @@ TEST_F(GameplayViewsTest, TheMinimapFollowsTheVehicleInCraneLevelsOnly) {
   const auto blips = gm->miniMap->Blips();
   ASSERT_FALSE(blips.empty());
   EXPECT_EQ(blips.back().kind, platform::Minimap::Blip::Kind::Target);
-  // The level's goal stands out as a marker on it.
+  // The bay or the check points out now stand out as markers on it.
   bool goal = false;
   for (const auto& b : blips) goal = goal || b.kind == platform::Minimap::Blip::Kind::Disc;
   EXPECT_TRUE(goal);

@@ -415,6 +415,10 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
         GameObject* p = MakeMarker(s, "CheckPoint_" + std::to_string(n++), c, V(cp.position),
                                    cp.heading, V(cp.size), {0.1f, 0.8f, 1.0f, 0.8f}, true);
         p->tag = "CheckPoint";
+        // On the minimap a check point is a marker while it is out (its chain active).
+        auto* mark = p->AddComponent<platform::MinimapItem>();
+        mark->color = {0.1f, 0.8f, 1.0f, 1.0f};
+        mark->radius = 2.0f;
       }
       c->SetActive(false);
       names[chain.name] = c;
@@ -428,6 +432,8 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
                                                        : "Parking";
       // In a mode with guidance arrows the car's arrow turns to the bay when it shows.
       b->AddComponent<driving::AssignTarget>();
+      // ... and it stands out on the minimap while it is shown.
+      b->AddComponent<platform::MinimapItem>()->color = {0.2f, 0.9f, 0.35f, 1.0f};
       b->SetActive(false);
       names[bay.name] = b;
     }
@@ -463,16 +469,15 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
       o.objective = t.objective;
       rec.tasks.push_back(std::move(o));
     }
-    // The level's goal on the minimap (its first bay), which also hands the controller the
-    // point its arrow starts from.
+    // The level's start object: it hands the controller the point its arrow starts from (the
+    // target of its minimap item, the level's first bay, which is not drawn twice).
     eng::GameObject* goal = nullptr;
     for (const auto& t : rec.tasks)
       if (!goal && t.ParkingObject.get()) goal = t.ParkingObject.get();
     GameObject* goalMark = s.CreateObject("LevelGoal", group);
     auto* item = goalMark->AddComponent<platform::MinimapItem>();
     item->target = goal;
-    item->color = {0.2f, 0.9f, 0.35f, 1.0f};
-    item->SetEnabled(goal != nullptr);
+    item->SetEnabled(false);
     goalMark->AddComponent<driving::MiniMapTargetAssign>();
     goalMark->AddComponent<driving::ChangeArrowPos>();
     gm->levelDetails.push_back(std::move(rec));
