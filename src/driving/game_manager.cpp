@@ -350,11 +350,11 @@ void GameManager::levelTaskCheck() {
   if (check.setCurrentParking) {
     currentParking = t.ParkingObject;
     // The check point run comes with the contacts; without one the bay shows now.
-    if (BayShownAtTaskStart(useCheckpoints, 0, 0)) {
-      if (DirectionArrow* arrow = Arrow()) arrow->AssignTarget(t.ParkingObject.get());
-      SetActive(t.ParkingObject.get(), true);
-    }
+    if (BayShownAtTaskStart(useCheckpoints, 0, 0)) SetActive(t.ParkingObject.get(), true);
   }
+  // A bay out as its task starts is where the guidance arrow points.
+  if (check.setCurrentParking && t.ParkingObject.get() && t.ParkingObject->activeSelf())
+    if (DirectionArrow* arrow = Arrow()) arrow->AssignTarget(t.ParkingObject.get());
   PlayEffect(&SoundManager::inAppSuccess);
 }
 
