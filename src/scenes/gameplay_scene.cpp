@@ -214,7 +214,7 @@ platform::CarConfig ConfigFrom(const driving::CarHandling& h) {
 // count - 2), the controller and its camera configuration. Hidden until a task drives it.
 GameObject* MakeVehicle(eng::Scene& s, const driving::CarEntry& e, const std::string& name,
                         GameObject* parent, glm::vec3 pos, float heading,
-                        platform::FollowCamera* cam) {
+                        platform::FollowCamera* cam = nullptr) {
   GameObject* g = s.CreateObject(name, parent);
   g->tag = "Player";
   g->transform.SetPosition(pos);
