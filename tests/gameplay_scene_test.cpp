@@ -181,7 +181,7 @@ TEST_F(GameplaySceneTest, TheCameraFramesTheTasksVehicleFromOutsideIt) {
   struct Case {
     GameMode mode;
     int level;
-  } cases[] = {{GameMode::CraneMode, 0}, {GameMode::PlazaMode, 0}};
+  } cases[] = {{GameMode::CraneMode, 1}, {GameMode::PlazaMode, 0}};  // crane level 2 drives first
   for (const Case& c : cases) {
     Open(c.mode, c.level);
     GameManager* gm = GameManager::Instance.get();

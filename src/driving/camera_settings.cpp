@@ -1,13 +1,21 @@
 #include "driving/camera_settings.h"
 
+#include "driving/game_manager.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "services/sound_manager.h"
 
 namespace driving {
 
+platform::FollowCamera* CameraSettings::Controller() {
+  // Without its own follow camera it works the scene's, the one the gameplay controller holds.
+  if (!controller.get())
+    if (GameManager* gm = GameManager::Instance.get()) controller = gm->VehicleCamera;
+  return controller.get();
+}
+
 void CameraSettings::Start() {
-  if (platform::FollowCamera* c = controller.get()) {
+  if (platform::FollowCamera* c = Controller()) {
     c->distance = distance;
     c->height = height;
   }
@@ -20,7 +28,7 @@ void CameraSettings::SelectCam(int i) {
       eng::Log::Warn("[CameraSettings] no camera angle {} (there are {})", i, camAngles.size());
     return;
   }
-  platform::FollowCamera* c = controller.get();
+  platform::FollowCamera* c = Controller();
   if (!c) return;
   c->SetTarget(camAngles[static_cast<size_t>(i)].get());
 }

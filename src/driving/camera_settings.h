@@ -30,6 +30,9 @@ class CameraSettings : public eng::Behaviour {
  protected:
   void Awake() override { instance.TakeLatest(this); }
   void Start() override;
+
+ private:
+  platform::FollowCamera* Controller();
 };
 
 }  // namespace driving

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "driving/check_point_manager.h"
+#include "driving/change_arrow_pos.h"
+#include "driving/direction_arrow.h"
 #include "driving/engine_prefs.h"
 #include "driving/model/hud_rules.h"
 #include "driving/model/level_choice.h"
@@ -12,6 +14,7 @@
 #include "driving/model/progression.h"
 #include "driving/model/task_flow.h"
 #include "driving/player_collision.h"
+#include "driving/truck_cam_change.h"
 #include "driving/ui_manager.h"
 #include "driving/vending_machine.h"
 #include "engine/audio.h"
@@ -25,6 +28,7 @@
 #include "engine/ui.h"
 #include "platform/analytics_sdk.h"
 #include "platform/follow_camera.h"
+#include "platform/minimap.h"
 #include "platform/vehicle_kit.h"
 #include "services/fb_analytics.h"
 #include "services/sound_manager.h"
@@ -130,6 +134,15 @@ void GameManager::Awake() {
   Op("checkTimer", [this] { checkTimer(); });
   Op("LevelComplete", [this] { LevelComplete(); });
   Op("UnlockRewarded_Gadgets", [this] { UnlockRewarded_Gadgets(); });
+  if (!registered_) return;
+  // The level's start object hands over its arrow point and asks for the arrow check; the
+  // controller of the scene answers, whichever one is registered then.
+  ChangeArrowPos::setArrowChangePos = [](eng::GameObject* o) {
+    if (auto* gm = Instance.get()) gm->arrowchangepos = o;
+  };
+  ChangeArrowPos::checkingCurrentCarforarrow = [] {
+    if (auto* gm = Instance.get()) gm->checkingCurrentCarforarrow();
+  };
 }
 
 void GameManager::OnEnable() {
@@ -335,12 +348,9 @@ void GameManager::levelTaskCheck() {
       cam->SetMode(platform::FollowCamera::Mode::Fixed);
       cam->targetFixedPosition = t.fixedCam;
     }
-    if (gameCamera.get() && carCamera.get() && CraneGamePlayRender.get() && GamePlayRender.get()) {
-      gameCamera->SetEnabled(true);
-      carCamera->SetEnabled(false);
-      CraneGamePlayRender->SetActive(true);
-      GamePlayRender->SetActive(false);
-    }
+    ShowCraneView(true);
+    // A crane truck's camera still pending from a drive before would take the view back.
+    if (auto* tc = truckCamChange.get()) tc->TaskStarted(-1);
   }
   if (check.drive) PrepareDriveTask(t, *check.drive);
   if (check.showParkingObject) SetActive(t.ParkingObject.get(), true);
@@ -355,6 +365,9 @@ void GameManager::levelTaskCheck() {
                             run ? run->currentCheckPoint() : 0))
       SetActive(t.ParkingObject.get(), true);
   }
+  // A bay out as its task starts is where the guidance arrow points.
+  if (check.setCurrentParking && t.ParkingObject.get() && t.ParkingObject->activeSelf())
+    if (DirectionArrow* arrow = Arrow()) arrow->AssignTarget(t.ParkingObject.get());
   PlayEffect(&SoundManager::inAppSuccess);
 }
 
@@ -377,13 +390,33 @@ void GameManager::PrepareCraneTask(GMTaskObjects& t) {
   }
 }
 
+void GameManager::ShowCraneView(bool crane) {
+  if (!gameCamera.get() || !carCamera.get() || !CraneGamePlayRender.get() || !GamePlayRender.get())
+    return;
+  // Each camera sits on an object of its own, switched as the truck camera switches it.
+  gameCamera->gameObject()->SetActive(crane);
+  carCamera->gameObject()->SetActive(!crane);
+  CraneGamePlayRender->SetActive(crane);
+  GamePlayRender->SetActive(!crane);
+}
+
+DirectionArrow* GameManager::Arrow() const {
+  platform::CarController* car = vehicleController.get();
+  platform::CarCameraConfig* cfg = car ? car->cameraConfig() : nullptr;
+  eng::GameObject* arrow = cfg ? cfg->arrowObject.get() : nullptr;
+  return arrow ? arrow->GetComponent<DirectionArrow>() : nullptr;
+}
+
+void GameManager::checkingCurrentCarforarrow() {
+  eng::GameObject* v = _currentVehicle.get() ? _currentVehicle.get() : currentVehicle.get();
+  if (!v) return;
+  // The vehicle's collision component swaps its arrows; a vehicle without one keeps its own.
+  for (const auto& c : v->components())
+    if (c->HasOp("SetArrowtransform")) c->CallOp("SetArrowtransform");
+}
+
 void GameManager::PrepareDriveTask(GMTaskObjects& t, const DrivePreparation& prep) {
-  if (gameCamera.get() && carCamera.get() && CraneGamePlayRender.get() && GamePlayRender.get()) {
-    gameCamera->SetEnabled(false);
-    carCamera->SetEnabled(true);
-    CraneGamePlayRender->SetActive(false);
-    GamePlayRender->SetActive(true);
-  }
+  ShowCraneView(false);
   SetActive(parkingObjectForRef.get(), false);
   if (prep.useChosenVehicle && _currentVehicle.get()) t.vehicle = _currentVehicle;
   eng::GameObject* v = t.vehicle.get();
@@ -393,6 +426,7 @@ void GameManager::PrepareDriveTask(GMTaskObjects& t, const DrivePreparation& pre
   }
   currentVehicle = v;
   v->SetParent(nullptr, true);
+  if (auto* map = miniMap.get()) map->target = v;
   vehicleController = v->GetComponent<platform::CarController>();
   if (eng::GameObject* c0 = v->child(0))
     if (auto* mc = c0->GetComponent<eng::MeshCollider>()) mc->SetEnabled(true);
@@ -434,9 +468,14 @@ void GameManager::PrepareDriveTask(GMTaskObjects& t, const DrivePreparation& pre
         cam->SetTarget(v->childCount() >= 2 ? v->child(v->childCount() - 2) : v);
         break;
       case CameraTarget::TruckCamDefault:
-        // The truck camera changer comes with the cameras; until then it follows the truck.
-        cam->SetMode(platform::FollowCamera::Mode::Follow);
+        // Held at the truck camera's point, looking at the truck; a scene without one follows.
         cam->SetTarget(v);
+        if (auto* tc = truckCamChange.get(); tc && tc->defaultCamPos.get()) {
+          cam->targetFixedPosition = tc->defaultCamPos;
+          cam->SetMode(platform::FollowCamera::Mode::Fixed);
+        } else {
+          cam->SetMode(platform::FollowCamera::Mode::Follow);
+        }
         break;
       case CameraTarget::Keep:
         break;
@@ -451,6 +490,14 @@ void GameManager::PrepareDriveTask(GMTaskObjects& t, const DrivePreparation& pre
     if (go && vv != Visibility::Keep) go->SetActive(vv == Visibility::Show);
   };
   if (ui) vis(ui->policeSirenButton.get(), var.policeSirenButton);
+  // A second after a crane-truck task starts its camera takes over; other tasks cancel it.
+  if (auto* tc = truckCamChange.get()) tc->TaskStarted(t.vehicleType);
+  // The guidance arrow shows in the modes that have one (crane and plaza); a bay that parked the
+  // vehicle in an earlier task may have put it away.
+  if (DirectionArrow* arrow = Arrow()) {
+    arrow->gameObject()->SetActive(true);
+    arrow->ArrowVisibility(platform::CarCameraConfig::hasArrow);
+  }
   vis(camButton.get(), var.camButton);
   vis(camButtonCars.get(), var.camButtonCars);
   if (ui) ui->enableControls(false);
@@ -509,7 +556,24 @@ void GameManager::TaskComplete() {
 
 void GameManager::StarCountCheck() {
   starCount = driving::StarCountCheck(currentLevel, starCount);
-  // The star images come with the pro-plaza top bar.
+  StarAnimation();
+}
+
+void GameManager::StarAnimation() {
+  UIManager* ui = UIManager::Instance.get();
+  if (!ui) return;
+  // Images 0 and 2 are the empty stars, 1 and 3 the filled ones.
+  auto star = [ui](size_t i, bool on) {
+    if (i < ui->Stars.size()) SetActive(ui->Stars[i].get(), on);
+  };
+  if (starCount != 1 && starCount != 2) return;
+  SetActive(ui->StarsHolder.get(), true);
+  star(1, true);
+  star(0, false);
+  if (starCount == 2) {
+    star(3, true);
+    star(2, false);
+  }
 }
 
 void GameManager::LevelProgession() {

@@ -27,11 +27,14 @@ class Camera;
 namespace platform {
 class CarController;
 class FollowCamera;
+class Minimap;
 }  // namespace platform
 
 namespace driving {
 
 class VendingMachine;
+class TruckCamChange;
+class DirectionArrow;
 
 // A GMTask with its objects resolved in the scene.
 struct GMTaskObjects {
@@ -98,6 +101,8 @@ class GameManager : public eng::Behaviour {
   eng::Ref<eng::GameObject> UnlockDirectionLight, OtherDirectionLight;
   eng::Ref<eng::Camera> UnlockCamera;
   int OutOfRwdAd_Counter = 1;  // videos the offered car needs
+  eng::Ref<platform::Minimap> miniMap;      // centred on the current vehicle
+  eng::Ref<TruckCamChange> truckCamChange;  // the crane truck's camera (vehicle type 2 tasks)
 
   // Run time.
   bool isCraneLevel = false;
@@ -120,6 +125,8 @@ class GameManager : public eng::Behaviour {
   int Ad_Count = 0;                            // videos watched for the offered car
   int Ad_CountFG = 0;                          // videos watched for god mode
   RewardOffer shownOffer = RewardOffer::None;  // the reward-car offer on screen
+  LevelClock clock;                          // gameplayTimer lives here
+  eng::Ref<eng::GameObject> arrowchangepos;  // handed over by the level's ChangeArrowPos
 
   const std::string& modeName() const { return names.modeName; }
   DrivingMode mode() const;
@@ -132,6 +139,9 @@ class GameManager : public eng::Behaviour {
   void levelTaskCheck();
   void TaskComplete();
   void StarCountCheck();
+  void StarAnimation();
+  // The chosen vehicle's guidance arrows are set up by its collision component, when it has one.
+  void checkingCurrentCarforarrow();
   void LevelProgession();
 
   void StartTimer();
@@ -195,6 +205,11 @@ class GameManager : public eng::Behaviour {
   bool ShowRewardCarOffer();
   bool godModeGranted_ = false;
   bool carUnlocked_ = false;
+  // The crane view (game camera and its render set) or the car view; only when the scene has all
+  // four of them.
+  void ShowCraneView(bool crane);
+  // The current vehicle's guidance arrow, or null.
+  DirectionArrow* Arrow() const;
   bool registered_ = false;
   bool levelEnded_ = false;  // completed or failed: the clock stays stopped
 };

@@ -85,6 +85,36 @@ void UIManager::Awake() {
   Op("timer", [this] { timer(); });
   Op("ObjectivePanelOpen", [this] { ObjectivePanelOpen(); });
   Op("ObjectivePanelClose", [this] { ObjectivePanelClose(); });
+  Op("SkipLevel", [this] { SkipLevel(); });
+  Op("DriveDone", [this] { DriveDone(); });
+  Op("RespawnVehicle", [this] { RespawnVehicle(); });
+  Op("ReturnToVS", [this] { ReturnToVS(); });
+  Op("ShowPorfileOption", [this] { ShowPorfileOption(); });
+  Op("CloseProfileOption", [this] { CloseProfileOption(); });
+  Op("CashReward", [this] { CashReward(); });
+  Op("NoCashReward", [this] { NoCashReward(); });
+  Op("AdCoinCash", [this] { AdCoinCash(); });
+  Op("SwitchPoliceLights", [this] { SwitchPoliceLights(); });
+  Op("PlayHorn", [this] { PlayHorn(); });
+  Op("CPLink", [this] { CPLink(); });
+  Op("UnlockCar_btnFun_InUIManager", [this] { UnlockCar_btnFun_InUIManager(); });
+  Op("UnlockCarPanel_Close_InUIManager", [this] { UnlockCarPanel_Close_InUIManager(); });
+  Op("UnlockCarPanel_Close_RwdVideoNotAvailable",
+     [this] { UnlockCarPanel_Close_RwdVideoNotAvailable(); });
+}
+
+const std::vector<std::string>& UIManager::ButtonOperations() {
+  static const std::vector<std::string> ops = {"RespawnVehicle",
+                                               "ReturnToVS",
+                                               "ShowPorfileOption",
+                                               "CloseProfileOption",
+                                               "SwitchPoliceLights",
+                                               "PlayHorn",
+                                               "CPLink",
+                                               "UnlockCar_btnFun_InUIManager",
+                                               "UnlockCarPanel_Close_InUIManager",
+                                               "UnlockCarPanel_Close_RwdVideoNotAvailable"};
+  return ops;
 }
 
 void UIManager::OnEnable() {
@@ -282,11 +312,48 @@ void UIManager::btnEvent(std::string_view name) {
       UnlockGdgtPanelOff();
       break;
     case HudAction::OpenPanel:
-      activatingPanels(rule.panel);
-      if (rule.showRectBanners) ShowRectBanners();
+      if (OpenPanelIfThere(rule.panel)) {
+        // Back to the completion panel: the rate-us prompt over it goes.
+        if (rule.panel == 2) SetActive(RateUsPanel.get(), false);
+        if (rule.showRectBanners) ShowRectBanners();
+      }
+      if (rule.hideNotRewardedVideo) SetActive(NotRewardedVideo.get(), false);
       break;
-    default:
-      // The other buttons come with their screens (reward cars, coins, rating, next mode).
+    case HudAction::NextMode:
+      NextMode();
+      break;
+    case HudAction::SkipLevel: {
+      eng::Ref<UIManager> self(this);
+      VeldrinAdsHelperClass::ShowRewardedVideo([self] {
+        if (auto* ui = self.get()) ui->SkipLevel();
+      });
+      break;
+    }
+    case HudAction::UnlockGadgetsOff:
+      activatingPanels(0);
+      if (crane()) SetActive(MinimapCanvas.get(), true);
+      GameManager::UnlimitedPower = false;
+      if (auto* fb = FbAnalytics::Instance.get()) fb->LogEvent("GM_Panel_Close");
+      break;
+    case HudAction::RewardedYes: {
+      eng::Ref<UIManager> self(this);
+      VeldrinAdsHelperClass::ShowRewardedVideo(
+          [self] {
+            if (auto* ui = self.get()) ui->CashReward();
+          },
+          [self] {
+            if (auto* ui = self.get()) ui->NoCashReward();
+          });
+      break;
+    }
+    case HudAction::RateUs:
+      OpenStorePage("this app");
+      eng::PlayerPrefs::SetInt("rateus", 1);
+      break;
+    case HudAction::MoreApps:
+      OpenStorePage("the maker's apps");
+      break;
+    case HudAction::SoundOnly:
       break;
   }
   if (auto* sm = SoundManager::instance.get(); sm && sm->soundSource)
@@ -340,6 +407,134 @@ void UIManager::NextBtnData() {
   if (plan.storeBossModeOff) eng::PlayerPrefs::SetInt("bossMode", 0);
   if (plan.raiseLevelNumber) LevelSelection::levelNumber += 1;
   LoadScene(plan.scene, plan.delay);
+}
+
+bool UIManager::OpenPanelIfThere(int p) {
+  if (p < 0 || p >= static_cast<int>(panels.size()) || !panels[static_cast<size_t>(p)].get()) {
+    eng::Log::Warn("[UIManager] this HUD has no panel {}; it stays as it is", p);
+    return false;
+  }
+  activatingPanels(p);
+  return true;
+}
+
+void UIManager::OpenStorePage(std::string_view which) {
+  // The address is a setting of the build; the system browser opens it where the platform has
+  // one (none headless).
+  eng::Log::Info("[UIManager] store page of {}", which);
+}
+
+void UIManager::NextMode() {
+  Send("_Next_btn_click");
+  EnginePrefs prefs;
+  ClearPendingRewardCars(prefs);
+  NextModePlan plan = NextModePlanFor(LevelSelection::LvlPly_B_Rwd);
+  if (plan.clearLvlPlyBRwd) LevelSelection::LvlPly_B_Rwd = false;
+  if (plan.switchToClassic) {
+    ModeSelection::isClassicMode = true;
+    ModeSelection::isTrickyMode = ModeSelection::isProPlazaMode = false;
+    ModeSelection::isPlazaMode = ModeSelection::isCraneMode = false;
+    // The classic level's events carry the classic names, not those of the mode left.
+    ModeSelection::ModeCount = 1;
+    LevelSelection::levelNumber = 0;
+    eng::PlayerPrefs::SetInt("ClassicMode", 1);
+    if (eng::PlayerPrefs::GetInt("bossMode") == 1) eng::PlayerPrefs::SetInt("bossMode", 0);
+  }
+  LoadScene(plan.scene, plan.delay);
+}
+
+void UIManager::SkipLevel() {
+  SkipPlan plan = SkipLevelPlan(eng::PlayerPrefs::GetInt("bossMode") == 1);
+  if (plan.raiseLevelNumber) LevelSelection::levelNumber += 1;
+  LoadScene(kReloadScene, plan.delay);
+}
+
+void UIManager::RespawnVehicle() {
+  // In a boss level the boss manager respawns its own vehicle; it comes with the boss levels.
+  if (eng::PlayerPrefs::GetInt("bossMode") == 1) return;
+  if (auto* gm = GameManager::Instance.get()) gm->CarRespawn();
+}
+
+void UIManager::ReturnToVS() {
+  // The test drive's own sound switch comes with the test drive.
+  RunPlacement(static_cast<int>(HudPlacement::ReturnToVS));
+}
+
+void UIManager::DriveDone() {
+  SetActive(MinimapCanvas.get(), false);
+  LoadScene(kVehicleSelectionScene, kDriveDoneDelay);
+}
+
+void UIManager::ShowPorfileOption() {
+  showProfileMessage = true;
+  InvokeRealtime("ShowPorfileOption", 1.0f, [this] {
+    const ServerGameData* r = Remote();
+    if (!showProfileMessage || !eng::PlayerPrefs::GetString("playerName").empty() ||
+        eng::PlayerPrefs::GetInt("profileShown") != 0 || !r || r->EditProfilePanel_OnOff != 1)
+      return;
+    eng::PlayerPrefs::SetInt("profileShown", 1);
+    OpenPanelIfThere(12);
+  });
+}
+
+void UIManager::CloseProfileOption() {
+  showProfileMessage = false;
+  activatingPanels(2);
+  ShowRectBanners();
+}
+
+void UIManager::CashReward() {
+  SetActive(RewardedPanel.get(), false);
+  AdCoinCash();
+}
+
+void UIManager::NoCashReward() {
+  SetActive(NotRewardedVideo.get(), true);
+  SetActive(RewardedPanel.get(), false);
+}
+
+void UIManager::AdCoinCash() {
+  eng::PlayerPrefs::SetInt("Coins", eng::PlayerPrefs::GetInt("Coins") + 500);
+  OpenPanelIfThere(15);
+}
+
+void UIManager::SwitchPoliceLights() {
+  if (auto* car = platform::CarController::Current())
+    if (auto* cfg = car->cameraConfig()) cfg->TogglePoliceLights();
+}
+
+void UIManager::PlayHorn() {
+  if (auto* sm = SoundManager::instance.get()) sm->trafficHorn();
+}
+
+void UIManager::CPLink() {
+  OpenStorePage("the promoted app");
+}
+
+namespace {
+// The reward-car offer lives on the controller; a scene without it skips the call.
+void CallOnController(std::string_view op) {
+  auto* gm = GameManager::Instance.get();
+  if (!gm || !gm->HasOp(op)) {
+    eng::Log::Info("[UIManager] no reward-car offer here for {}", op);
+    return;
+  }
+  gm->CallOp(op);
+}
+}  // namespace
+
+void UIManager::UnlockCar_btnFun_InUIManager() {
+  CallOnController("UnlockCar_BtnFun");
+}
+
+void UIManager::UnlockCarPanel_Close_InUIManager() {
+  CallOnController("UnlockCarPanel_Close");
+}
+
+void UIManager::UnlockCarPanel_Close_RwdVideoNotAvailable() {
+  for (eng::GameObject* g : eng::GameObject::FindAllByPath("RewardedVideoNotAvailable_Panel", true))
+    g->SetActive(false);
+  SetActive(VehicleParentObject.get(), true);
 }
 
 void UIManager::LoadScene(int scene, float delay) {

@@ -42,6 +42,9 @@ class UIManager : public eng::Behaviour {
   eng::Ref<eng::GameObject> RateUsPanel;
   eng::Ref<eng::Text> ObjectiveText;
   eng::Ref<eng::Text> TaskObjective;
+  // The pro-plaza stars: four images (0 and 2 empty, 1 and 3 filled) under their holder.
+  std::vector<eng::Ref<eng::GameObject>> Stars;
+  eng::Ref<eng::GameObject> StarsHolder;
   std::vector<std::string> objectives;  // per level number
   std::string currentModeName = "PlazaMode";
   bool nextbtnclick = false;
@@ -50,6 +53,10 @@ class UIManager : public eng::Behaviour {
   eng::Ref<eng::Text> CountAdGM_Text, OutOfCountAdGM_Text, RwdGadge_Heading, RwdGadge_Dispt;
   eng::Ref<eng::Image> RnderImage_Obj;
   std::vector<std::string> RenderImages;  // sprite names; the god-mode offer shows the first
+  // The coin reward's panels (part of the coins screen: absent until it is built).
+  eng::Ref<eng::GameObject> RewardedPanel, NotRewardedVideo;
+  bool showProfileMessage = false;
+  int GetCoinBtn_Count = 0;
 
   void activatingPanels(int panel);
   void disablePanels(int panel);
@@ -85,6 +92,27 @@ class UIManager : public eng::Behaviour {
   // is not in this build is logged and the game stays where it is.
   void LoadScene(int scene, float delay);
 
+  // The other buttons of the driving HUD, each called by its operation name.
+  void SkipLevel();       // the reward of the "SkipLevel" video
+  void RespawnVehicle();  // moves the car aside
+  void ReturnToVS();      // the test drive's return (interstitial rule, then DriveDone)
+  void DriveDone();
+  void ShowPorfileOption();
+  void CloseProfileOption();
+  void CashReward();  // the reward of the "RewardedYes" video
+  void NoCashReward();
+  void AdCoinCash();  // 500 coins and the god-mode panel
+  void GetCoinBtnCounter(int count) { GetCoinBtn_Count = count; }
+  void SwitchPoliceLights();
+  void PlayHorn();
+  void CPLink();
+  // The reward-car offer's buttons, passed on to the controller when it has the offer.
+  void UnlockCar_btnFun_InUIManager();
+  void UnlockCarPanel_Close_InUIManager();
+  void UnlockCarPanel_Close_RwdVideoNotAvailable();
+  // The HUD's operations a layout button may name besides btnEvent.
+  static const std::vector<std::string>& ButtonOperations();
+
  protected:
   void Awake() override;
   void OnEnable() override;
@@ -95,6 +123,11 @@ class UIManager : public eng::Behaviour {
   // The interstitial rule of a leaving button, then its data operation (at once or after the ad).
   void RunPlacement(int placement);
   void Restart(bool fromLevelEnd);
+  // Shows panel p when this HUD has it; a panel of a screen not built yet (coins, profile,
+  // gadgets) is logged and the HUD stays as it is, rather than hiding every panel.
+  bool OpenPanelIfThere(int p);
+  void NextMode();
+  void OpenStorePage(std::string_view which);
   bool crane() const;
 };
 

@@ -13,14 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "driving/assign_target.h"
+#include "driving/camera_settings.h"
 #include "driving/car_inputs.h"
 #include "driving/check_point_manager.h"
+#include "driving/change_arrow_pos.h"
+#include "driving/direction_arrow.h"
 #include "driving/game_manager.h"
 #include "driving/level_source.h"
 #include "driving/model/car_catalog.h"
+#include "driving/minimap_target_assign.h"
 #include "driving/model/level_file.h"
 #include "driving/parking.h"
 #include "driving/player_collision.h"
+#include "driving/truck_cam_change.h"
 #include "driving/ui_manager.h"
 #include "driving/vending_machine.h"
 #include "engine/animator.h"
@@ -33,6 +39,7 @@
 #include "engine/ui.h"
 #include "engine/ui_layout.h"
 #include "platform/follow_camera.h"
+#include "platform/minimap.h"
 #include "platform/vehicle_kit.h"
 #include "scenes/gameplay_rewards.h"
 #include "scenes/rate_us_panel.h"
@@ -211,7 +218,8 @@ platform::CarConfig ConfigFrom(const driving::CarHandling& h) {
 // A vehicle from its catalogue entry: body, cab (a truck's camera target is its child at
 // count - 2), the controller and its camera configuration. Hidden until a task drives it.
 GameObject* MakeVehicle(eng::Scene& s, const driving::CarEntry& e, const std::string& name,
-                        GameObject* parent, glm::vec3 pos, float heading) {
+                        GameObject* parent, glm::vec3 pos, float heading,
+                        platform::FollowCamera* cam = nullptr) {
   GameObject* g = s.CreateObject(name, parent);
   g->tag = "Player";
   g->transform.SetPosition(pos);
@@ -259,6 +267,44 @@ GameObject* MakeVehicle(eng::Scene& s, const driving::CarEntry& e, const std::st
   auto* cfg = g->AddComponent<platform::CarCameraConfig>();
   cfg->isTruck = e.type != driving::CarType::Car;
   g->AddComponent<driving::PlayerCollision>();
+  // The guidance arrow floats over the roof and turns to the next bay; hidden until a mode
+  // with arrows drives the vehicle.
+  GameObject* arrow = s.CreateObject("GuidanceArrow", g);
+  arrow->transform.localPosition =
+      V(e.handling.bodyCenter) + glm::vec3(0, body.y * 0.5f + body.y * 0.6f + 0.35f, 0);
+  GameObject* arrowBody = s.CreateObject("ArrowBody", arrow);
+  arrowBody->transform.localPosition = {0, 0, 0.4f};
+  auto* ash = arrowBody->AddComponent<eng::Shape>();
+  ash->kind = eng::Shape::Kind::Box;
+  ash->size = {0.5f, 0.3f, 1.6f};
+  ash->color = {1.0f, 0.84f, 0.1f, 1};
+  ash->emissive = true;
+  GameObject* tipObj = s.CreateObject("ArrowTip", arrowBody);
+  tipObj->transform.localPosition = {0, 0, 0.9f};
+  tipObj->transform.SetLocalEulerAngles({0, 45, 0});
+  auto* tip = tipObj->AddComponent<eng::Shape>();
+  tip->kind = eng::Shape::Kind::Box;
+  tip->size = {0.8f, 0.3f, 0.8f};
+  tip->color = ash->color;
+  tip->emissive = true;
+  auto* dir = arrow->AddComponent<driving::DirectionArrow>();
+  dir->meshBody = arrowBody;
+  arrowBody->SetActive(false);
+  cfg->arrowObject = arrow;
+  // A car's camera button steps the follow camera through three angles: behind the car, low and
+  // looking ahead from over its bonnet, and further back. Trucks keep their own camera. (The
+  // button reaches the angles of the car that woke last: the one a task drives.)
+  if (e.type == driving::CarType::Car) {
+    auto* angles = g->AddComponent<driving::CameraSettings>();
+    angles->controller = cam;
+    angles->distance = platform::FollowCamera::kDefaultDistance;
+    angles->height = platform::FollowCamera::kDefaultHeight;
+    GameObject* ahead = s.CreateObject("CamAhead", g);
+    ahead->transform.localPosition = {0, 0.6f, body.z * 0.5f + 5.0f};
+    GameObject* far = s.CreateObject("CamFar", g);
+    far->transform.localPosition = {0, 0.3f, -body.z * 0.5f - 2.0f};
+    angles->camAngles = {g, ahead, far};
+  }
   g->SetActive(false);
   return g;
 }
@@ -333,10 +379,23 @@ void MakeMachine(eng::Scene& s, const driving::CraneMachine& m, GameObject* grou
   names[m.fixedCam.name] = cam;
 }
 
+// The cameras and the HUD's view and minimap objects the mode roots share.
+struct SceneViews {
+  platform::FollowCamera* cam = nullptr;
+  eng::Camera* carCamera = nullptr;
+  eng::Camera* craneCamera = nullptr;
+  GameObject* gamePlayRender = nullptr;
+  GameObject* craneGamePlayRender = nullptr;
+  GameObject* minimapObject = nullptr;
+  platform::Minimap* minimap = nullptr;
+  GameObject* camButtonCars = nullptr;
+};
+
 GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
                       const driving::CarCatalog& cars,
-                      const std::map<std::string, GameObject*>& world, platform::FollowCamera* cam,
-                      eng::Camera* carCamera) {
+                      const std::map<std::string, GameObject*>& world, const SceneViews& views) {
+  platform::FollowCamera* cam = views.cam;
+  eng::Camera* carCamera = views.carCamera;
   GameObject* root = s.CreateObject(driving::ModeRootName(mode.root));
   GameObject* gmGo = s.CreateObject("GameManager", root);
   auto* gm = gmGo->AddComponent<driving::GameManager>();
@@ -350,7 +409,7 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
   for (int idx : mode.AllVehicle) {
     if (!cars.Has(idx)) continue;
     const auto& e = cars.cars[static_cast<size_t>(idx)];
-    GameObject* v = MakeVehicle(s, e, e.name, vehicles, {0, 0.1f, 0}, 0);
+    GameObject* v = MakeVehicle(s, e, e.name, vehicles, {0, 0.1f, 0}, 0, cam);
     gm->AllVehicle.push_back(v);
     shared[e.name] = v;
   }
@@ -362,7 +421,7 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
         const auto& e = cars.cars[static_cast<size_t>(pv.car)];
         names[pv.name.empty() ? e.name : pv.name] =
             MakeVehicle(s, e, pv.name.empty() ? e.name : pv.name, group,
-                        V(pv.position) + glm::vec3(0, 0.1f, 0), pv.heading);
+                        V(pv.position) + glm::vec3(0, 0.1f, 0), pv.heading, cam);
       }
     for (const auto& sp : lg.startPoints) {
       GameObject* g = s.CreateObject(sp.name, group);
@@ -381,6 +440,10 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
         p->tag = "CheckPoint";
         p->AddComponent<driving::CheckPoints>();
         p->SetActive(false);
+        // On the minimap a check point is a marker while it is out (its chain active).
+        auto* mark = p->AddComponent<platform::MinimapItem>();
+        mark->color = {0.1f, 0.8f, 1.0f, 1.0f};
+        mark->radius = 2.0f;
       }
       c->AddComponent<driving::CheckPointManager>()->SetEnabled(false);
       names[chain.name] = c;
@@ -398,6 +461,10 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
       parking->rules.vehicleType = bay.kind == driving::BayKind::PickUp ? 1 : 0;
       parking->rules.segmentParking = bay.kind == driving::BayKind::Segment;
       parking->rules.isCheckRotation = bay.kind == driving::BayKind::Segment || bay.checkRotation;
+      // In a mode with guidance arrows the car's arrow turns to the bay when it shows.
+      b->AddComponent<driving::AssignTarget>();
+      // ... and it stands out on the minimap while it is shown.
+      b->AddComponent<platform::MinimapItem>()->color = {0.2f, 0.9f, 0.35f, 1.0f};
       b->SetActive(false);
       names[bay.name] = b;
     }
@@ -436,6 +503,17 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
       o.objective = t.objective;
       rec.tasks.push_back(std::move(o));
     }
+    // The level's start object: it hands the controller the point its arrow starts from (the
+    // target of its minimap item, the level's first bay, which is not drawn twice).
+    eng::GameObject* goal = nullptr;
+    for (const auto& t : rec.tasks)
+      if (!goal && t.ParkingObject.get()) goal = t.ParkingObject.get();
+    GameObject* goalMark = s.CreateObject("LevelGoal", group);
+    auto* item = goalMark->AddComponent<platform::MinimapItem>();
+    item->target = goal;
+    item->SetEnabled(false);
+    goalMark->AddComponent<driving::MiniMapTargetAssign>();
+    goalMark->AddComponent<driving::ChangeArrowPos>();
     gm->levelDetails.push_back(std::move(rec));
     group->SetActive(false);
     if (!mode.parkingObjectForRef.empty() && !gm->parkingObjectForRef.get())
@@ -450,16 +528,49 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
   }
   if (mode.hasFollowCameraTruck) gm->FollowCameraTruck = cam ? cam->gameObject() : nullptr;
   gm->carCamera = carCamera;
+  gm->camButtonCars = views.camButtonCars;
+  // A mode with a crane view: its game camera, the two render sets, and the crane truck's
+  // camera held at the authored view point.
+  if (mode.gameCamera.set && views.craneCamera && views.gamePlayRender &&
+      views.craneGamePlayRender) {
+    gm->gameCamera = views.craneCamera;
+    gm->GamePlayRender = views.gamePlayRender;
+    gm->CraneGamePlayRender = views.craneGamePlayRender;
+    GameObject* point = s.CreateObject("CraneViewPoint", root);
+    point->transform.SetPosition(V(mode.gameCamera.position));
+    point->transform.LookAt(V(mode.gameCamera.lookAt));
+    auto* tc = s.CreateObject("TruckCamChange", root)->AddComponent<driving::TruckCamChange>();
+    tc->defaultCamPos = point;
+    tc->VehicleCamera = cam;
+    tc->carCamera = carCamera ? carCamera->gameObject() : nullptr;
+    tc->gameCamera = views.craneCamera->gameObject();
+    tc->CraneGamePlayRender = views.craneGamePlayRender;
+    tc->GamePlayRender = views.gamePlayRender;
+    gm->truckCamChange = tc;
+  }
+  if (mode.hasMinimap && views.minimap) {
+    gm->Minimap = views.minimapObject;
+    gm->miniMap = views.minimap;
+    views.minimap->range = std::max(mode.minimapHeight, 10.0f);
+  }
   root->SetActive(false);
   return root;
 }
 
-platform::FollowCamera* BuildCamera(eng::Scene& s, eng::Camera** out) {
+// The follow camera's rig carries two cameras on objects of their own: the car view and the
+// wider crane view (higher depth, so it renders while its object is on).
+platform::FollowCamera* BuildCamera(eng::Scene& s, eng::Camera** carOut, eng::Camera** craneOut) {
   GameObject* cam = s.CreateObject("Main Camera");
   cam->transform.SetPosition({0, 8, -12});
-  auto* c = cam->AddComponent<eng::Camera>();
+  auto* c = s.CreateObject("CarCamera", cam)->AddComponent<eng::Camera>();
   c->fieldOfView = 55.0f;
-  *out = c;
+  *carOut = c;
+  GameObject* craneView = s.CreateObject("CraneCamera", cam);
+  auto* crane = craneView->AddComponent<eng::Camera>();
+  crane->fieldOfView = 68.0f;
+  crane->depth = 1;
+  craneView->SetActive(false);
+  *craneOut = crane;
   return cam->AddComponent<platform::FollowCamera>();
 }
 
@@ -493,6 +604,12 @@ driving::UIManager* BuildHud(const eng::UiLayout& ui) {
   hud->RateUsPanel = eng::FindWidget(canvas, "RateUsPanel");
   hud->ObjectiveText = eng::FindWidget<eng::Text>(canvas, "ObjectiveText");
   hud->TaskObjective = eng::FindWidget<eng::Text>(canvas, "TaskObjective");
+  hud->RewardedPanel = eng::FindWidget(canvas, "RewardedPanel");
+  hud->NotRewardedVideo = eng::FindWidget(canvas, "NotRewardedVideo");
+  hud->StarsHolder = eng::FindWidget(canvas, "Stars");
+  for (int i = 0; i < 4; ++i)
+    if (GameObject* star = eng::FindWidget(canvas, "Star_" + std::to_string(i)))
+      hud->Stars.push_back(star);
   eng::OpBinder ops(ui.file());
   eng::Ref<driving::UIManager> ref(hud);
   ops.BindArg("btnEvent", [ref](const std::string& name) {
@@ -505,6 +622,10 @@ driving::UIManager* BuildHud(const eng::UiLayout& ui) {
       .Bind("LevelEndHomeButton", [ref] {
         if (auto* h = ref.get()) h->LevelEndHomeButton();
       });
+  for (const std::string& op : driving::UIManager::ButtonOperations())
+    ops.Bind(op, [ref, op] {
+      if (auto* h = ref.get()) h->CallOp(op);
+    });
   ops.Apply(canvas);
   // The rating panel has a layout of its own, built over the rest of the HUD.
   hud->RateUsPanel = scenes::BuildRateUsPanel(canvas);
@@ -549,16 +670,24 @@ void BuildGameplay(eng::Scene& s, int index) {
     GameObject* g = MakeProp(s, p, worldRoot);
     if (!p.name.empty()) world[p.name] = g;
   }
-  eng::Camera* carCamera = nullptr;
-  platform::FollowCamera* cam = BuildCamera(s, &carCamera);
+  SceneViews views;
+  views.cam = BuildCamera(s, &views.carCamera, &views.craneCamera);
   driving::UIManager* hud = BuildHud(*layout);
+  GameObject* hudCanvas = hud->gameObject();
+  views.gamePlayRender = eng::FindWidget(hudCanvas, "GamePlayRender");
+  views.camButtonCars = eng::FindWidget(hudCanvas, "Camera");
+  views.craneGamePlayRender = eng::FindWidget(hudCanvas, "CraneGamePlayRender");
+  if ((views.minimapObject = eng::FindWidget(hudCanvas, "Minimap")))
+    views.minimap = views.minimapObject->AddComponent<platform::Minimap>();
   const scenes::RewardStage rewards = scenes::BuildRewardOffers(s, hud, sun);
-  auto makeVehicle = [&s](const driving::CarEntry& e, const std::string& name, GameObject* parent) {
-    return MakeVehicle(s, e, name, parent, {0, 0.1f, 0}, 0);
+  platform::FollowCamera* cam = views.cam;
+  auto makeVehicle = [&s, cam](const driving::CarEntry& e, const std::string& name,
+                               GameObject* parent) {
+    return MakeVehicle(s, e, name, parent, {0, 0.1f, 0}, 0, cam);
   };
   auto* switcher = s.CreateObject("ActivateModes")->AddComponent<ActivateModes>();
   for (const auto& m : file.modes) {
-    GameObject* root = BuildMode(s, m, cars, world, cam, carCamera);
+    GameObject* root = BuildMode(s, m, cars, world, views);
     scenes::AttachRewardCars(s, m, cars, root, rewards, makeVehicle);
     switch (m.root) {
       case driving::ModeRoot::CraneMode:
