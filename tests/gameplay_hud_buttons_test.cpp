@@ -52,6 +52,7 @@ TEST(GameplayHudButtons, TheCoinRewardAddsExactly500AndNoVideoLeavesTheCoins) {
 press RewardedYes
 wait 8
 expect pref Coins 500
+expect panel 15
 press RewardedYes
 wait 8
 expect pref Coins 1000
@@ -59,7 +60,7 @@ ads rewarded none
 press RewardedYes
 wait 8
 expect pref Coins 1000
-expect panel 0
+expect panel 15
 )");
   EXPECT_NE(out.find("0 failed"), std::string::npos) << out;
 }

@@ -217,8 +217,13 @@ std::string ExpectNear(play::Context& ctx, const play::Line& l) {
   const std::string want = fmt::format("within {:g} m of ({:g}, {:g})", tol, x, z);
   if (!ctx.engine) return fmt::format("expected {}, found no running game", want);
   std::vector<eng::GameObject*> found;
-  for (eng::GameObject* g : play::FindObjects(l.args[0]))
-    if (g->activeInHierarchy()) found.push_back(g);
+  if (l.args[0] == "current") {
+    // The car the player drives now, whatever its name.
+    if (auto* car = platform::CarController::Current()) found.push_back(car->gameObject());
+  } else {
+    for (eng::GameObject* g : play::FindObjects(l.args[0]))
+      if (g->activeInHierarchy()) found.push_back(g);
+  }
   if (found.empty())
     return fmt::format("expected {}, found no active object '{}'", want, l.args[0]);
   if (found.size() > 1)
@@ -376,7 +381,7 @@ void AddPlayVerbs(play::VerbTable& t) {
       "expect not-interactable",
       [](play::Context& c, const play::Line& l) { return ExpectInteractable(c, l, false); },
       "NAME");
-  t.Add("expect near", &ExpectNear, "NAME X Z TOLERANCE");
+  t.Add("expect near", &ExpectNear, "NAME|current X Z TOLERANCE");
   t.Add("expect panel", &ExpectPanel, "N");
   t.Add("expect fill", &ExpectFill, "NAME VALUE [TOL]");
   t.Add("levels", &Levels, "FILE");

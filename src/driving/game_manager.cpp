@@ -228,6 +228,18 @@ void GameManager::ChooseVehicle() {
   CarFromStore = false;
   if (m == DrivingMode::Crane) {
     isCraneLevel = true;
+    // The level's own truck shows where the crane truck stands: the chosen one takes its place
+    // when the level starts (a crane level never moves the truck to a task's start point).
+    craneStandIns_.clear();
+    for (auto& l : levelDetails) {
+      eng::Ref<eng::GameObject> standIn;
+      for (auto& t : l.tasks)
+        if (t.vehicle.get()) {
+          standIn = t.vehicle;
+          break;
+        }
+      craneStandIns_.push_back(standIn);
+    }
     useForEveryTask(vehicleAt(currentSelectedCar));
   } else if (m != DrivingMode::None) {
     // A lent reward car drives every task; without one the tasks keep their own vehicles.
@@ -276,6 +288,7 @@ void GameManager::startLevel() {
         g->SetActive(false);
     }
     tempLevel = choice.tempLevel;
+    if (isCraneLevel) TakeStandInPlace();
     if (choice.currentTask) currentTask = *choice.currentTask;
     if (choice.totalTask)
       if (LevelDetailsObjects* l = level()) l->totalTask = *choice.totalTask;
@@ -284,6 +297,22 @@ void GameManager::startLevel() {
   }
   SendLevelEvent("_Started");
   levelTaskCheck();
+}
+
+void GameManager::TakeStandInPlace() {
+  if (tempLevel < 0 || tempLevel >= static_cast<int>(craneStandIns_.size())) return;
+  eng::GameObject* standIn = craneStandIns_[static_cast<size_t>(tempLevel)].get();
+  eng::GameObject* v = currentVehicle.get();
+  if (!standIn || !v || standIn == v) return;
+  const glm::vec3 at = standIn->transform.position();
+  const float heading = standIn->transform.eulerAngles().y;
+  standIn->SetActive(false);
+  if (auto* car = v->GetComponent<platform::CarController>())
+    car->Respawn(at, heading);
+  else {
+    v->transform.SetPosition(at);
+    v->transform.SetEulerAngles({0, heading, 0});
+  }
 }
 
 void GameManager::levelTaskCheck() {

@@ -100,7 +100,7 @@ class GameManager : public eng::Behaviour {
   eng::Ref<eng::GameObject> RewardedVideoNotAvailable_Panel;
   eng::Ref<eng::GameObject> UnlockDirectionLight, OtherDirectionLight;
   eng::Ref<eng::Camera> UnlockCamera;
-  int OutOfRwdAd_Counter = 1;  // videos the offered car needs
+  int OutOfRwdAd_Counter = 1;               // videos the offered car needs
   eng::Ref<platform::Minimap> miniMap;      // centred on the current vehicle
   eng::Ref<TruckCamChange> truckCamChange;  // the crane truck's camera (vehicle type 2 tasks)
 
@@ -125,8 +125,7 @@ class GameManager : public eng::Behaviour {
   int Ad_Count = 0;                            // videos watched for the offered car
   int Ad_CountFG = 0;                          // videos watched for god mode
   RewardOffer shownOffer = RewardOffer::None;  // the reward-car offer on screen
-  LevelClock clock;                          // gameplayTimer lives here
-  eng::Ref<eng::GameObject> arrowchangepos;  // handed over by the level's ChangeArrowPos
+  eng::Ref<eng::GameObject> arrowchangepos;    // handed over by the level's ChangeArrowPos
 
   const std::string& modeName() const { return names.modeName; }
   DrivingMode mode() const;
@@ -212,6 +211,9 @@ class GameManager : public eng::Behaviour {
   DirectionArrow* Arrow() const;
   bool registered_ = false;
   bool levelEnded_ = false;  // completed or failed: the clock stays stopped
+  // Crane mode: per level record, the level's own truck, whose place the chosen truck takes.
+  std::vector<eng::Ref<eng::GameObject>> craneStandIns_;
+  void TakeStandInPlace();
 };
 
 }  // namespace driving

@@ -329,12 +329,6 @@ void UIManager::btnEvent(std::string_view name) {
       });
       break;
     }
-    case HudAction::UnlockGadgetsOff:
-      activatingPanels(0);
-      if (crane()) SetActive(MinimapCanvas.get(), true);
-      GameManager::UnlimitedPower = false;
-      if (auto* fb = FbAnalytics::Instance.get()) fb->LogEvent("GM_Panel_Close");
-      break;
     case HudAction::RewardedYes: {
       eng::Ref<UIManager> self(this);
       VeldrinAdsHelperClass::ShowRewardedVideo(
@@ -509,32 +503,6 @@ void UIManager::PlayHorn() {
 
 void UIManager::CPLink() {
   OpenStorePage("the promoted app");
-}
-
-namespace {
-// The reward-car offer lives on the controller; a scene without it skips the call.
-void CallOnController(std::string_view op) {
-  auto* gm = GameManager::Instance.get();
-  if (!gm || !gm->HasOp(op)) {
-    eng::Log::Info("[UIManager] no reward-car offer here for {}", op);
-    return;
-  }
-  gm->CallOp(op);
-}
-}  // namespace
-
-void UIManager::UnlockCar_btnFun_InUIManager() {
-  CallOnController("UnlockCar_BtnFun");
-}
-
-void UIManager::UnlockCarPanel_Close_InUIManager() {
-  CallOnController("UnlockCarPanel_Close");
-}
-
-void UIManager::UnlockCarPanel_Close_RwdVideoNotAvailable() {
-  for (eng::GameObject* g : eng::GameObject::FindAllByPath("RewardedVideoNotAvailable_Panel", true))
-    g->SetActive(false);
-  SetActive(VehicleParentObject.get(), true);
 }
 
 void UIManager::LoadScene(int scene, float delay) {

@@ -106,10 +106,6 @@ class UIManager : public eng::Behaviour {
   void SwitchPoliceLights();
   void PlayHorn();
   void CPLink();
-  // The reward-car offer's buttons, passed on to the controller when it has the offer.
-  void UnlockCar_btnFun_InUIManager();
-  void UnlockCarPanel_Close_InUIManager();
-  void UnlockCarPanel_Close_RwdVideoNotAvailable();
   // The HUD's operations a layout button may name besides btnEvent.
   static const std::vector<std::string>& ButtonOperations();
 
