@@ -217,8 +217,8 @@ TEST_F(DrivingVerbs, BadLinesAndMissingThingsStopTheScript) {
       {"hold Locked 1\n", "'Locked' is not interactable"},
       {"hold Twin 1\n", "2 active widgets named 'Twin'"},
       {"hold Nothing 1\n", "no active widget 'Nothing'"},
-      {"expect near Car 1 2\n", "usage: expect near NAME X Z TOLERANCE"},
-      {"expect near Car 1 2 -1\n", "usage: expect near NAME X Z TOLERANCE"},
+      {"expect near Car 1 2\n", "usage: expect near NAME|current X Z TOLERANCE"},
+      {"expect near Car 1 2 -1\n", "usage: expect near NAME|current X Z TOLERANCE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
