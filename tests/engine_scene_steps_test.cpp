@@ -39,9 +39,8 @@ class SceneStepsTest : public enginetest::EngineFixture {
 };
 
 TEST_F(SceneStepsTest, ABackgroundLoadRunsOneStepAFrameAndItsProgressFollowsTheWork) {
-  SceneManager::Register(1, "Old", [](eng::Scene& s) {
-    s.CreateObject("Old")->AddComponent<Probe>("Old");
-  });
+  SceneManager::Register(1, "Old",
+                         [](eng::Scene& s) { s.CreateObject("Old")->AddComponent<Probe>("Old"); });
   // The builder counts 1; the steps 1, 2 and 1: 5 in all.
   Staged(2, {1.0f, 2.0f, 1.0f});
   Boot();

@@ -878,8 +878,7 @@ void RunBuildPiece(Engine::Internals& in, Scene& scene, const std::function<void
     if (!fn) throw std::runtime_error("no builder");
     fn(scene);
   } catch (const std::exception& e) {
-    Log::Error("[SceneManager] scene '{}' failed to build ({}): {}", scene.name(), what,
-               e.what());
+    Log::Error("[SceneManager] scene '{}' failed to build ({}): {}", scene.name(), what, e.what());
   } catch (...) {
     Log::Error("[SceneManager] scene '{}' failed to build ({})", scene.name(), what);
   }

@@ -16,7 +16,7 @@
 #include <cmath>
 
 #include "engine/play_verbs.h"
-#include "frontend/mode_picker.h"
+#include "frontend/loading.h"
 #include "platform/wall_clock.h"
 
 namespace {
@@ -47,11 +47,11 @@ std::string ClockVerb(play::Context&, const play::Line& l) {
 std::string ExpectLoadingVerb(play::Context&, const play::Line& l) {
   int n = 0;
   if (l.args.size() != 1 || !play::ParseInt(l.args[0], &n)) return play::Usage(l);
-  if (NewFakeLoadng::lastRequestedScene == n) return {};
-  if (NewFakeLoadng::lastRequestedScene < 0)
+  if (LoadingRecord::lastRequestedScene == n) return {};
+  if (LoadingRecord::lastRequestedScene < 0)
     return fmt::format("expected a load of scene {}, found none asked for", n);
   return fmt::format("expected a load of scene {}, found scene {}", n,
-                     NewFakeLoadng::lastRequestedScene);
+                     LoadingRecord::lastRequestedScene);
 }
 
 }  // namespace

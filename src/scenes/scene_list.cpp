@@ -4,6 +4,7 @@ namespace scenes {
 
 const std::vector<SceneInfo>& List() {
   static const std::vector<SceneInfo> list = {
+      {2, "MainMenu", &BuildMainMenu},
       {7, "GamePlay", &BuildGamePlay},
       {8, "Classic", &BuildClassic},
       {9, "parking levels", &BuildParkingLevels},
