@@ -46,7 +46,7 @@ void AddGameVerbs(play::VerbTable& table) {
   puzzle::AddPlayVerbs(table);    // drag, packs, expect block
   // drive, place, hold, expect interactable / not-interactable / near, levels
   driving::AddPlayVerbs(table);
-  frontend::AddPlayVerbs(table);  // clock, expect loading
+  frontend::AddPlayVerbs(table);  // clock, expect loading / progress / slider
   // The window build adds the front end's verbs (desktop::AddPlayVerbs: screenshot) on top of
   // these where it runs a script; the headless core cannot link them.
 }
