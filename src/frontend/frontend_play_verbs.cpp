@@ -79,9 +79,10 @@ std::string ExpectProgressVerb(play::Context&, const play::Line& l) {
       return fmt::format("expected a rising bar, found {:.3f} after {:.3f} at frame {}", s.shown,
                          last, i + 1);
     if (!final && s.shown > s.progress + 1e-6f)
-      return fmt::format("expected the bar behind the load, found {:.3f} shown at {:.3f} loaded "
-                         "(frame {})",
-                         s.shown, s.progress, i + 1);
+      return fmt::format(
+          "expected the bar behind the load, found {:.3f} shown at {:.3f} loaded "
+          "(frame {})",
+          s.shown, s.progress, i + 1);
     if (s.shown > 0.0f && s.shown < 1.0f) between.insert(s.shown);
     last = s.shown;
   }
