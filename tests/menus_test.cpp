@@ -20,6 +20,8 @@
 #include "frontend/loading.h"
 #include "frontend/menu_manager.h"
 #include "frontend/mode_selection.h"
+#include "platform/settings.h"
+#include "services/ads_manager_wrapper.h"
 #include "state/selection.h"
 
 namespace {
@@ -334,6 +336,37 @@ TEST_F(OverlayTest, SteerChoiceLightsItsImageInTheOrderOneZeroTwo) {
   EXPECT_EQ(eng::PlayerPrefs::GetInt("SteerValue"), 2);
   EXPECT_EQ(color("SteerValue:2"), glm::vec4(0, 0, 1, 1));
   EXPECT_EQ(menu->OptionImage(3), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// `expect app-open-due 0|1`: the ad wrapper's app-open flag of the run.
+std::string ExpectAppOpenDue(play::Context&, const play::Line& l) {
+  auto* ads = AdsManagerWrapper::Instance.get();
+  if (!ads || l.args.size() != 1) return "expected an ad wrapper";
+  const bool want = l.args[0] == "1";
+  return ads->isAppOpenTrue == want ? std::string{}
+                                    : std::string("expected app-open due ") + l.args[0];
+}
+void AddAppOpenVerb(play::VerbTable& t) {
+  t.Add("expect app-open-due", &ExpectAppOpenDue, "0|1");
+}
+
+// The run's app-open ad shows at the first main menu only, and only while the remote allows it.
+TEST(MainMenu, TheAppOpenAdShowsOnceAtTheFirstMenuOfARun) {
+  platform::Settings::SetNumber("ads.appopen.latency", 0);
+  int rc = 0;
+  std::string out = RunMenus(
+      "ads interstitial none\nads appopen ready\nlaunch MainMenu\nexpect app-open-due 0\n"
+      "wait 3\nexpect count ad_impression 1\nclick Close\nclick Settings\nclick PlayBtn\nwait 3\n"
+      "expect scene MainMenu\nexpect count ad_impression 1\n"
+      // Switched off remotely: the flag stays due and nothing shows.
+      "remote {\"AppOpen_Ad\":0}\nlaunch MainMenu\nexpect app-open-due 1\nwait 3\n"
+      "expect no-event ad_impression\n",
+      &rc, &AddAppOpenVerb);
+  EXPECT_EQ(rc, 0) << out;
 }
 
 }  // namespace
