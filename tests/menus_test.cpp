@@ -5,6 +5,9 @@
 
 #include <glm/glm.hpp>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,12 +20,14 @@
 #include "engine/prefs.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "engine/ui_layout.h"
 #include "frontend/loading.h"
 #include "frontend/menu_manager.h"
 #include "frontend/mode_selection.h"
 #include "platform/settings.h"
 #include "services/ads_manager_wrapper.h"
 #include "state/selection.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -367,6 +372,58 @@ TEST(MainMenu, TheAppOpenAdShowsOnceAtTheFirstMenuOfARun) {
       "expect no-event ad_impression\n",
       &rc, &AddAppOpenVerb);
   EXPECT_EQ(rc, 0) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// Layout files in a temporary dir: the shipped ones, with the named file replaced.
+class MenuLayoutTest : public ::testing::Test {
+ protected:
+  void Use(const std::string& name, const std::string& text) {
+    for (const auto& e : std::filesystem::directory_iterator(TIGHTSPOT_CONTENT_DIR "/ui"))
+      std::filesystem::copy_file(e.path(), dir.File(e.path().filename().string()));
+    std::ofstream(dir.File(name), std::ios::trunc) << text;
+    eng::SetUiLayoutDir(dir.path);
+  }
+  void TearDown() override { eng::SetUiLayoutDir(""); }
+  test_support::TempDir dir;
+};
+
+TEST_F(MenuLayoutTest, AMenuLayoutThatLostAWidgetIsRefusedByNameAndTheGameGoesOn) {
+  std::ifstream in(TIGHTSPOT_CONTENT_DIR "/ui/main_menu.json");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  const auto at = text.find("\"ProgressSlider\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 16, "\"ProgressBar\"");
+  Use("main_menu.json", text);
+  eng::Log::ClearRecent();
+  int rc = 0;
+  const std::string out = RunMenus(
+      "launch MainMenu\nwait 1\nexpect scene MainMenu\nexpect active LayoutError\n"
+      "launch ModeSelection\nwait 0.5\nexpect active SelectMode:proPlaza\n",
+      &rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_TRUE(eng::Log::RecentContains("main_menu.json"));
+  EXPECT_TRUE(eng::Log::RecentContains("ProgressSlider"));
+}
+
+TEST_F(MenuLayoutTest, AButtonWithABadSceneArgumentIsNamedAndChangesNothing) {
+  std::ifstream in(TIGHTSPOT_CONTENT_DIR "/ui/mode_selection.json");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  const auto at = text.find("\"SwitchScene:5\"");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 15, "\"SwitchScene:five\"");
+  Use("mode_selection.json", text);
+  eng::Log::ClearRecent();
+  int rc = 0;
+  const std::string out = RunMenus(
+      "launch ModeSelection\nwait 0.5\nclick SwitchScene:five\nwait 0.1\n"
+      "expect inactive Loading\nexpect scene ModeSelection\n",
+      &rc);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_TRUE(eng::Log::RecentContains("\"SwitchScene:five\" does not name a scene index"));
 }
 
 }  // namespace

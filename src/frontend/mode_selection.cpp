@@ -158,7 +158,7 @@ void ModeSelectionScreen::lockImageOff() {
 }
 
 void ModeSelectionScreen::LockStatus() {
-  if (screenScene != kClassicScene) return;
+  if (screenScene != kClassicScene || modeButtons.empty()) return;
   const int open =
       std::clamp(eng::PlayerPrefs::GetInt("modePref"), 0, static_cast<int>(modeButtons.size()) - 1);
   for (int i = 0; i <= open; ++i) {

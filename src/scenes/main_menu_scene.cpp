@@ -6,10 +6,12 @@
 // The scene is built in steps, so that a background load of it shows its progress: the layouts
 // and widgets first, then the controllers, then the calendar, then the wake-up.
 
+#include <charconv>
 #include <memory>
 #include <string>
 
 #include "engine/game_object.h"
+#include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "engine/ui_layout.h"
@@ -80,7 +82,17 @@ void WireMenu(const Built& b) {
       .Bind("UnlockCar_BtnFun", [mm] { mm->UnlockCar_BtnFun(); })
       .Bind("UnlockCarPanel_Close", [mm] { mm->UnlockCarPanel_Close(); })
       .BindArg("SteerValue",
-               [menu](const std::string& k) { menu->SteerValue(k.empty() ? -1 : k[0] - '0'); })
+               [menu, file = b.layout->file()](const std::string& arg) {
+                 int option = 0;
+                 const char* end = arg.data() + arg.size();
+                 auto [p, ec] = std::from_chars(arg.data(), end, option);
+                 if (ec == std::errc() && p == end && !arg.empty()) {
+                   menu->SteerValue(option);
+                 } else {
+                   eng::Log::Error("{}: \"SteerValue:{}\" does not name a steering option", file,
+                                   arg);
+                 }
+               })
       .BindArg("CrossBtn", [menu](const std::string& p) { menu->CrossBtn(p); })
       .Bind("PlayBtn", [menu] { menu->PlayBtn(); })
       .Bind("SoundOn", [onOff] { onOff->SoundOn(); })

@@ -6,11 +6,13 @@
 //
 // Built in steps, so that a background load of it shows its progress.
 
+#include <charconv>
 #include <memory>
 #include <string>
 
 #include "driving/game_manager.h"
 #include "engine/game_object.h"
+#include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "engine/ui_layout.h"
@@ -37,6 +39,13 @@ constexpr glm::vec4 kPictures[ModeSelectionScreen::kModes] = {
     {0.86f, 0.45f, 0.2f, 1}, {0.3f, 0.55f, 0.86f, 1}, {0.35f, 0.7f, 0.4f, 1},
     {0.9f, 0.75f, 0.2f, 1},  {0.6f, 0.4f, 0.8f, 1},   {0.4f, 0.6f, 0.7f, 1},
     {0.8f, 0.35f, 0.35f, 1}, {0.5f, 0.5f, 0.55f, 1},  {0.95f, 0.55f, 0.2f, 1}};
+
+// A whole decimal number, nothing else ("SwitchScene:5").
+bool ParseIndex(const std::string& text, int* out) {
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, *out);
+  return ec == std::errc() && p == end && !text.empty();
+}
 
 void MakeButtons(Built& b) {
   const bool classic = b.scene == ModeSelectionScreen::kClassicScene;
@@ -127,7 +136,15 @@ void WireScreen(const Built& b) {
       .Bind("RewardedYesbtn", [screen] { screen->RewardedYesbtn(); })
       .Bind("BackButton", [screen] { screen->BackButton(); })
       .Bind("NextScene", [screen] { screen->NextScene(); })
-      .BindArg("SwitchScene", [screen](const std::string& i) { screen->SwitchScene(std::stoi(i)); })
+      .BindArg("SwitchScene",
+               [screen, file = b.layout->file()](const std::string& arg) {
+                 int index = 0;
+                 if (ParseIndex(arg, &index)) {
+                   screen->SwitchScene(index);
+                 } else {
+                   eng::Log::Error("{}: \"SwitchScene:{}\" does not name a scene index", file, arg);
+                 }
+               })
       .BindArg("Close",
                [canvas](const std::string& panel) {
                  if (auto* p = eng::FindWidget(canvas, panel)) p->SetActive(false);
