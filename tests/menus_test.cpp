@@ -427,3 +427,23 @@ TEST_F(MenuLayoutTest, AButtonWithABadSceneArgumentIsNamedAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MenuVerbs, ProgressAndSliderExpectationsSayWhatTheyFound) {
+  int rc = 0;
+  std::string out = RunMenus(
+      "ads interstitial none\nlaunch MainMenu\nexpect progress 3\nwait 1\nclick Close\n"
+      "click Settings\nwait 0.1\nexpect slider MusicSlider 0.5 0.01\nexpect slider Nope 1 0\n"
+      "click CrossBtn:setting\nclick Play\nwait 6.5\nexpect progress 7\n",
+      &rc);
+  EXPECT_NE(rc, 0);
+  EXPECT_NE(out.find("expected a progress bar loading scene 3, found none"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("expected 0.5 (within 0.01), found 1.000"), std::string::npos) << out;
+  EXPECT_NE(out.find("found 0 active sliders named 'Nope'"), std::string::npos) << out;
+  EXPECT_NE(out.find("found one loading scene 3"), std::string::npos) << out;
+  EXPECT_NE(out.find("0 passed, 4 failed"), std::string::npos) << out;
+}
+
+}  // namespace
