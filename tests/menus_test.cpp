@@ -447,3 +447,26 @@ TEST(MenuVerbs, ProgressAndSliderExpectationsSayWhatTheyFound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OverlayTest, ALoadWhoseBarIsHiddenStillReachesItsScene) {
+  static Loading* loader = nullptr;
+  eng::SceneManager::Register(1, "Menu", [](eng::Scene& s) {
+    auto* go = s.CreateObject("Overlay");
+    loader = go->AddComponent<Loading>();
+    loader->progressSlider = MakeSlider(go, "ProgressSlider");
+  });
+  eng::SceneManager::Register(2, "Next", [](eng::Scene& s) { s.CreateObject("N"); });
+  engine = std::make_unique<eng::Engine>();
+  eng::SceneManager::LoadScene(1);
+  Frames(1);
+  ASSERT_TRUE(loader->LoadScene(2));
+  Frames(5);
+  EXPECT_EQ(Active(), "Menu");  // the bar is still filling
+  loader->gameObject()->SetActive(false);
+  Frames(3);
+  EXPECT_EQ(Active(), "Next");
+}
+
+}  // namespace

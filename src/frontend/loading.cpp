@@ -35,6 +35,13 @@ void Loading::Awake() {
   instance.Register(this);
 }
 
+void Loading::OnDisable() {
+  // Hidden while its load was held for the bar (its routine ends with it): the load goes on to
+  // its scene rather than waiting for ever, and the next LoadScene starts afresh.
+  if (op_ && !op_->isDone) op_->allowSceneActivation = true;
+  op_.reset();
+}
+
 bool Loading::LoadScene(int sceneIndex) {
   LoadingRecord::Requested(sceneIndex);
   if (!eng::SceneManager::IsRegistered(sceneIndex)) {

@@ -54,6 +54,7 @@ class Loading : public eng::Behaviour {
 
  protected:
   void Awake() override;
+  void OnDisable() override;
 
  private:
   eng::Routine Run(std::shared_ptr<eng::AsyncOperation> op);
