@@ -96,6 +96,9 @@ class Lifecycle {
   static void DisableComponent(Component* c);
   static void AwakeComponent(Component* c);
   static void ActivateScene(Scene& s);
+  // A scene's build: the builder (BuildScene), then its build steps one call each.
+  static std::unique_ptr<Scene> BuildScene(Engine::Internals& in, int index);
+  static bool RunBuildStep(Scene& scene);
   static void DestroyNow(GameObject* go);
   static void DestroyComponentNow(Component* c);
   static void UnloadScene(Scene& s);

@@ -728,6 +728,18 @@ GameObject* Scene::CreateObject(std::string name, GameObject* parent) {
   return go;
 }
 
+void Scene::AddBuildStep(std::function<void(Scene&)> step, float weight) {
+  if (!step) return;
+  // A weight that is not a positive number counts as 1, so the progress stays in 0..1.
+  if (!(weight > 0.0f) || weight > 1e6f) weight = 1.0f;
+  steps_.push_back({std::move(step), weight});
+  stepsTotal_ += weight;
+}
+
+float Scene::buildProgress() const {
+  return stepsTotal_ > 0.0f ? std::min(1.0f, stepsDone_ / stepsTotal_) : 0.0f;
+}
+
 GameObject* Scene::FindDeep(std::string_view name) const {
   for (auto* r : roots_) {
     if (r->destroyed()) continue;
@@ -856,22 +868,47 @@ Scene* SceneManager::Building() {
 
 namespace {
 
-std::unique_ptr<Scene> BuildScene(Engine::Internals& in, int index) {
-  auto& entry = Registry()[index];
-  auto scene = std::make_unique<Scene>(index, entry.name);
+// Runs one piece of a scene's build (the builder or a step) with the scene as the one being
+// built; a failure is logged with the scene's name and the build goes on.
+void RunBuildPiece(Engine::Internals& in, Scene& scene, const std::function<void(Scene&)>& fn,
+                   const char* what) {
   Scene* saved = in.building;
-  in.building = scene.get();
+  in.building = &scene;
   try {
-    if (!entry.builder) throw std::runtime_error("no builder");
-    entry.builder(*scene);
+    if (!fn) throw std::runtime_error("no builder");
+    fn(scene);
   } catch (const std::exception& e) {
-    Log::Error("[SceneManager] scene '{}' failed to build: {}", entry.name, e.what());
+    Log::Error("[SceneManager] scene '{}' failed to build ({}): {}", scene.name(), what, e.what());
   } catch (...) {
-    Log::Error("[SceneManager] scene '{}' failed to build", entry.name);
+    Log::Error("[SceneManager] scene '{}' failed to build ({})", scene.name(), what);
   }
   in.building = saved;
+}
+
+}  // namespace
+
+// Runs the scene's next build step; false when none is left.
+bool Lifecycle::RunBuildStep(Scene& scene) {
+  auto* in = In();
+  if (!in || scene.steps_.empty()) return false;
+  Scene::BuildStep step = std::move(scene.steps_.front());
+  scene.steps_.pop_front();
+  RunBuildPiece(*in, scene, step.run, "a build step");
+  scene.stepsDone_ += step.weight;
+  return true;
+}
+
+// The builder only; its steps are left to the caller.
+std::unique_ptr<Scene> Lifecycle::BuildScene(Engine::Internals& in, int index) {
+  auto& entry = Registry()[index];
+  auto scene = std::make_unique<Scene>(index, entry.name);
+  scene->stepsTotal_ = 1.0f;
+  RunBuildPiece(in, *scene, entry.builder, "builder");
+  scene->stepsDone_ = 1.0f;
   return scene;
 }
+
+namespace {
 
 void ActivateBuilt(Engine::Internals& in, std::unique_ptr<Scene> scene, LoadSceneMode mode) {
   if (mode == LoadSceneMode::Single) {
@@ -914,13 +951,27 @@ void Lifecycle::TickScenes() {
   std::vector<PendingLoad> keep;
   for (auto& p : pending) {
     if (!p.op) {
-      ActivateBuilt(*in, BuildScene(*in, p.buildIndex), p.mode);
+      auto scene = Lifecycle::BuildScene(*in, p.buildIndex);
+      while (RunBuildStep(*scene)) {
+      }
+      ActivateBuilt(*in, std::move(scene), p.mode);
       continue;
     }
+    // A background load: the builder in the first frame, then one build step a frame, the
+    // progress following the work done.
     if (!p.built) {
-      p.built = BuildScene(*in, p.buildIndex);
-      p.builtFrame = in->frameCount;
+      p.built = Lifecycle::BuildScene(*in, p.buildIndex);
+    } else if (p.built->pendingBuildSteps() > 0) {
+      RunBuildStep(*p.built);
+    }
+    if (p.builtFrame < 0) {
+      p.op->progress = std::max(p.op->progress, 0.9f * p.built->buildProgress());
+      if (p.built->pendingBuildSteps() > 0) {
+        keep.push_back(std::move(p));
+        continue;
+      }
       p.op->progress = 0.9f;
+      p.builtFrame = in->frameCount;
       keep.push_back(std::move(p));
       continue;
     }

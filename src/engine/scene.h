@@ -3,6 +3,7 @@
 // across loads is destroyed) or additively, at once or in the background with progress and
 // held activation. A load asked for during a frame takes effect at the end of that frame.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +42,16 @@ class Scene {
   // First object with that name, depth first over the roots; includes inactive ones.
   GameObject* FindDeep(std::string_view name) const;
 
+  // A builder may leave part of its work to later frames. A background load runs one step a
+  // frame and counts the steps done in its progress (the builder itself is the first, of
+  // weight 1), so a loading bar moves with the work; a load at once runs every step before the
+  // scene activates. A step may add further steps; a step that throws is logged and skipped.
+  void AddBuildStep(std::function<void(Scene&)> step, float weight = 1.0f);
+  // Build steps not run yet.
+  size_t pendingBuildSteps() const { return steps_.size(); }
+  // The share of the build done so far, 0..1 (1 once every step has run).
+  float buildProgress() const;
+
   template <class T>
   T& Extension() {
     auto& slot = extensions_[std::type_index(typeid(T))];
@@ -64,10 +75,17 @@ class Scene {
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;
   std::map<std::type_index, std::unique_ptr<SceneExtension>> extensions_;
+  struct BuildStep {
+    std::function<void(Scene&)> run;
+    float weight = 1.0f;
+  };
+  std::deque<BuildStep> steps_;
+  float stepsDone_ = 0.0f, stepsTotal_ = 0.0f;
 };
 
-// A background load. progress runs to 0.9 while loading and stays there while activation is
-// held (allowSceneActivation false); isDone once the scene is active.
+// A background load. progress runs to 0.9 while loading (in step with the scene's build steps,
+// see Scene::AddBuildStep) and stays there while activation is held (allowSceneActivation
+// false); isDone once the scene is active.
 class AsyncOperation {
  public:
   float progress = 0.0f;

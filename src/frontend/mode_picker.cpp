@@ -12,13 +12,12 @@
 #include "engine/prefs.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "frontend/loading.h"
 #include "services/fb_analytics.h"
 #include "services/veldrin_ads_helper_class.h"
 #include "state/global_prefs.h"
 #include "state/quillon_data_manager.h"
 #include "state/server_game_data.h"
-
-int NewFakeLoadng::lastRequestedScene = -1;
 
 std::string_view GameModeName(GameMode mode) {
   switch (mode) {
@@ -253,7 +252,7 @@ eng::Routine NewFakeLoadng::Loader() {
     if (auto* s = eng::SceneManager::GetActiveScene()) sceneIndex = s->buildIndex() + 1;
   }
   co_await eng::WaitForSeconds(0.25);
-  lastRequestedScene = sceneIndex;
+  LoadingRecord::Requested(sceneIndex);
   eng::Log::Info("[NewFakeLoadng] loading scene {}", sceneIndex);
   if (!eng::SceneManager::IsRegistered(sceneIndex)) {
     // Not in this build: the screen stays, usable again without the overlay.
@@ -264,7 +263,3 @@ eng::Routine NewFakeLoadng::Loader() {
   }
   eng::SceneManager::LoadSceneAsync(sceneIndex);
 }
-
-namespace {
-const eng::FreshRun resetRequested_([] { NewFakeLoadng::lastRequestedScene = -1; });
-}  // namespace

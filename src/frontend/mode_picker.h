@@ -78,10 +78,6 @@ class NewFakeLoadng : public eng::Behaviour {
   float localtime = 2.0f;
   int tipsCount = 0;
 
-  // The scene index the last loader asked for in this run (-1: none yet), also when that scene
-  // is not in the build and the overlay stayed.
-  static int lastRequestedScene;
-
   void ShowTextTips();
 
  protected:

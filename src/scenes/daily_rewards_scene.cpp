@@ -1,5 +1,5 @@
 // The "DailyRewards" scene: the reward calendar on a plain menu background, with the menu's
-// open button, as the main menu will carry it. Built from content/ui/daily_rewards.json.
+// open button, as the main menu carries it. Built from content/ui/daily_rewards.json.
 
 #include <string>
 
@@ -8,25 +8,24 @@
 #include "engine/ui.h"
 #include "engine/ui_layout.h"
 #include "frontend/daily_rewards.h"
+#include "scenes/daily_rewards_panel.h"
 #include "scenes/scene_list.h"
 
-void scenes::BuildDailyRewardsScene(eng::Scene& scene) {
-  std::string error;
-  auto layout = eng::LoadUiLayout("daily_rewards", &error);
+DailyRewardsManager* scenes::BuildDailyRewardsPanel(eng::GameObject* holder, std::string* error,
+                                                    eng::GameObject** built) {
+  std::string err;
+  auto layout = eng::LoadUiLayout("daily_rewards", &err);
   if (layout)
-    error =
-        layout->Require({"RewardsCanvas", "TimerText", "CoinsText", "CoinParticles", "Day_1",
-                         "Day_2", "Day_3", "Day_4", "Day_5", "Day_6", "Day_7"},
-                        {"DayTile/DayText", "DayTile/Icon", "DayTile/BottomBG",
-                         "DayTile/AmountText", "DayTile/Tick", "DayTile/Shine", "DayTile/Claim"});
-  if (!layout || !error.empty()) {
-    eng::BuildLayoutErrorPanel(nullptr, error);
-    return;
+    err = layout->Require({"RewardsCanvas", "TimerText", "CoinsText", "CoinParticles", "Day_1",
+                           "Day_2", "Day_3", "Day_4", "Day_5", "Day_6", "Day_7"},
+                          {"DayTile/DayText", "DayTile/Icon", "DayTile/BottomBG",
+                           "DayTile/AmountText", "DayTile/Tick", "DayTile/Shine", "DayTile/Claim"});
+  if (!layout || !err.empty()) {
+    if (error) *error = err;
+    return nullptr;
   }
-  // The tiles and the manager are set up before the canvas wakes them: build it inactive.
-  eng::GameObject* holder = scene.CreateObject("DailyRewards");
-  holder->SetActive(false);
   eng::GameObject* canvas = layout->Build(holder);
+  if (built) *built = canvas;
 
   auto* mgr = holder->AddComponent<DailyRewardsManager>();
   mgr->rewardsCanvas = eng::FindWidget(canvas, "RewardsCanvas");
@@ -51,5 +50,17 @@ void scenes::BuildDailyRewardsScene(eng::Scene& scene) {
       .Bind("OnCloseButtonClick", [mgr] { mgr->OnCloseButtonClick(); })
       .Bind("CollectReward", [] {})
       .Apply(canvas);
+  return mgr;
+}
+
+void scenes::BuildDailyRewardsScene(eng::Scene& scene) {
+  // The tiles and the manager are set up before the canvas wakes them: build it inactive.
+  eng::GameObject* holder = scene.CreateObject("DailyRewards");
+  holder->SetActive(false);
+  std::string error;
+  if (!BuildDailyRewardsPanel(holder, &error)) {
+    eng::BuildLayoutErrorPanel(nullptr, error);
+    return;
+  }
   holder->SetActive(true);
 }

@@ -27,7 +27,7 @@ constexpr ModeButtonSetting kModeButtons[] = {
     {GameMode::TrickyParkingMode, 3, 4, false}, {GameMode::TrafficJamMode, 1, 5, false},
 };
 
-constexpr int kBackScene = 2;  // the main menu
+constexpr int kBackScene = 3;  // mode selection, the screen it sits beside
 
 }  // namespace
 

@@ -6,6 +6,9 @@ const std::vector<SceneInfo>& List() {
   static const std::vector<SceneInfo> list = {
       {0, "Consent", &BuildConsent},
       {1, "Cutscene", &BuildCutscene},
+      {2, "MainMenu", &BuildMainMenu},
+      {3, "ModeSelection", &BuildModeSelection},
+      {5, "ClassicGroup", &BuildClassicGroup},
       {7, "GamePlay", &BuildGamePlay},
       {8, "Classic", &BuildClassic},
       {9, "parking levels", &BuildParkingLevels},

@@ -27,6 +27,9 @@ inline constexpr const char* kPacksSetting = "puzzle.packs";
 // The builders, one per scene file.
 void BuildConsent(eng::Scene& scene);            // consent_scene.cpp
 void BuildCutscene(eng::Scene& scene);           // cutscene_scene.cpp
+void BuildMainMenu(eng::Scene& scene);           // main_menu_scene.cpp
+void BuildModeSelection(eng::Scene& scene);      // mode_selection_scene.cpp
+void BuildClassicGroup(eng::Scene& scene);       // mode_selection_scene.cpp
 void BuildGamePlay(eng::Scene& scene);           // gameplay_scene.cpp
 void BuildClassic(eng::Scene& scene);            // gameplay_scene.cpp
 void BuildParkingLevels(eng::Scene& scene);      // gameplay_scene.cpp
