@@ -18,14 +18,14 @@
 #include "engine/routine.h"
 #include "engine/ui.h"
 #include "frontend/loading.h"
-#include "state/main_menu_counters.h"
+#include "state/reward_car_state.h"
 
 class MainMenu : public eng::Behaviour {
  public:
   static inline eng::InstanceSlot<MainMenu> Instance;
   // Rewarded videos watched toward the reward car; the gameplay side reads it as
-  // MainMenuCounters::Ad_Counter.
-  static inline int& Ad_Counter = MainMenuCounters::Ad_Counter;
+  // RewardCarState::MainMenuAd_Counter.
+  static inline int& Ad_Counter = RewardCarState::MainMenuAd_Counter;
 
   // Panel indices.
   static constexpr int kMainPanel = 0, kSettingsPanel = 1, kExitPanel = 2, kLoadingPanel = 4,

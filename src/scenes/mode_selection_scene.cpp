@@ -19,6 +19,7 @@
 #include "frontend/loading.h"
 #include "frontend/mode_selection.h"
 #include "scenes/scene_list.h"
+#include "state/reward_car_state.h"
 
 namespace {
 
@@ -100,6 +101,10 @@ void WireScreen(const Built& b) {
     screen->RenderImages[static_cast<size_t>(i)] = kPictures[i];
   // Choosing Pro or Plaza: no reward car is to be handed back on a restart.
   screen->setRestartWithoutCar = [] { driving::GameManager::FPRestartC = true; };
+  // The reward cars unlocked in this run by the pro-plaza and plaza offers.
+  screen->gameplayAdCounts = [] {
+    return std::pair<int, int>{RewardCarState::ProplazeAd_Count, RewardCarState::plazeAd_Count};
+  };
 
   auto* order = b.holder->AddComponent<ModeOrder>();
   order->screenScene = b.scene;
