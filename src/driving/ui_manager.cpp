@@ -14,6 +14,7 @@
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "platform/browser.h"
 #include "platform/vehicle_kit.h"
 #include "services/fb_analytics.h"
 #include "services/sound_manager.h"
@@ -341,11 +342,11 @@ void UIManager::btnEvent(std::string_view name) {
       break;
     }
     case HudAction::RateUs:
-      OpenStorePage("this app");
+      OpenStorePage("links.store");
       eng::PlayerPrefs::SetInt("rateus", 1);
       break;
     case HudAction::MoreApps:
-      OpenStorePage("the maker's apps");
+      OpenStorePage("links.maker");
       break;
     case HudAction::SoundOnly:
       break;
@@ -412,10 +413,10 @@ bool UIManager::OpenPanelIfThere(int p) {
   return true;
 }
 
-void UIManager::OpenStorePage(std::string_view which) {
-  // The address is a setting of the build; the system browser opens it where the platform has
-  // one (none headless).
-  eng::Log::Info("[UIManager] store page of {}", which);
+void UIManager::OpenStorePage(std::string_view key) {
+  // The address is a setting ("links.store"); the browser stand-in checks it and opens it (it
+  // records it in tests and play scripts); an unset key is logged by name.
+  platform::Browser::OpenSetting(key);
 }
 
 void UIManager::NextMode() {
@@ -502,7 +503,7 @@ void UIManager::PlayHorn() {
 }
 
 void UIManager::CPLink() {
-  OpenStorePage("the promoted app");
+  OpenStorePage("links.promoted");
 }
 
 void UIManager::LoadScene(int scene, float delay) {

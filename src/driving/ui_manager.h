@@ -123,7 +123,7 @@ class UIManager : public eng::Behaviour {
   // gadgets) is logged and the HUD stays as it is, rather than hiding every panel.
   bool OpenPanelIfThere(int p);
   void NextMode();
-  void OpenStorePage(std::string_view which);
+  void OpenStorePage(std::string_view key);  // the settings key of the address
   bool crane() const;
 };
 

@@ -17,17 +17,18 @@
 #include "services/veldrin_ads_helper_class.h"
 #include "state/global_prefs.h"
 #include "state/quillon_data_manager.h"
+#include "platform/browser.h"
 #include "state/selection.h"
 
 namespace {
 
-// The store pages the rate and more-games buttons name. There is no store on the desktop: the
-// address is written to the log.
-constexpr const char* kStorePage = "https://play.example.com/store/apps/details?id=tightspot";
-constexpr const char* kMakerPage = "https://play.example.com/store/apps/dev?id=tightspot-games";
+// The store pages the rate and more-games buttons name: settings keys of their addresses, which
+// the browser stand-in checks and opens (an unset key is logged by name).
+constexpr const char* kStorePage = "links.store";
+constexpr const char* kMakerPage = "links.maker";
 
-void OpenStorePage(const char* address) {
-  eng::Log::Info("[MainMenu] store page: {}", address);
+void OpenStorePage(const char* key) {
+  platform::Browser::OpenSetting(key);
 }
 
 void ButtonSound() {

@@ -1,4 +1,5 @@
 #include "frontend/menu_manager.h"
+#include "platform/browser.h"
 
 #include <cmath>
 
@@ -128,7 +129,7 @@ void MenuManager::PlayBtn() {
 }
 
 void MenuManager::MoreAppslink() {
-  eng::Log::Info("[MenuManager] store page of the maker");
+  platform::Browser::OpenSetting("links.maker");
 }
 
 void MenuManager::ExitGame() {
