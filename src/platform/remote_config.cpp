@@ -238,7 +238,12 @@ std::shared_ptr<RemoteConfigTask> RemoteConfig::FetchAsync(std::chrono::millisec
   auto task = std::make_shared<RemoteConfigTask>();
   lastFetch_ = task;
   lastFetchActivated_ = false;
-  threads_.emplace_back([job, task] { RunFetch(job, task); });
+  // Only an address is asked on a thread: a text, a file or no source answers at once, so a run
+  // with one comes out the same however fast the frames go (headless, under a sanitizer).
+  if (job.source == Job::Source::Url)
+    threads_.emplace_back([job, task] { RunFetch(job, task); });
+  else
+    RunFetch(job, task);
   return task;
 }
 
