@@ -69,7 +69,9 @@ void BM_GamePlayDriving(benchmark::State& state) {
     return;
   }
   // Ten seconds of a tight circle at full throttle, then back to the start, so that the car is
-  // always driving (however many frames are measured) rather than resting against a wall.
+  // always driving (however many frames are measured) rather than resting against a wall. God
+  // mode keeps the walls it brushes from emptying its health and ending the level.
+  driving::GameManager::UnlimitedPower = true;
   const glm::vec3 start = car->gameObject()->transform.position();
   const float heading = car->gameObject()->transform.eulerAngles().y;
   int frame = 0;
@@ -84,6 +86,7 @@ void BM_GamePlayDriving(benchmark::State& state) {
   }
   state.counters["top_km_h"] = fastest;
   state.counters["time_scale"] = eng::Time::timeScale();
+  driving::GameManager::UnlimitedPower = false;
 }
 BENCHMARK(BM_GamePlayDriving)->Unit(benchmark::kMicrosecond);
 
