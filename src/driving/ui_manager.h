@@ -42,6 +42,10 @@ class UIManager : public eng::Behaviour {
   eng::Ref<eng::GameObject> RateUsPanel;
   eng::Ref<eng::Text> ObjectiveText;
   eng::Ref<eng::Text> TaskObjective;
+  // The boss levels' panel (shown for a moment when one opens), the pro-plaza top bar that a
+  // boss level hides, and the boss level's own top line (content/ui/boss_hud.json).
+  eng::Ref<eng::GameObject> BossPanel, TopAreaFboss, BossTopArea;
+  eng::Ref<eng::Text> BossLevelText;
   std::vector<std::string> objectives;  // per level number
   std::string currentModeName = "PlazaMode";
   bool nextbtnclick = false;
@@ -95,6 +99,9 @@ class UIManager : public eng::Behaviour {
   // The interstitial rule of a leaving button, then its data operation (at once or after the ad).
   void RunPlacement(int placement);
   void Restart(bool fromLevelEnd);
+  // Both restart buttons of a boss level: a short wait, the interstitial rule, then BossRestart.
+  void StartBossRestart();
+  void BossRestart();
   bool crane() const;
 };
 

@@ -34,6 +34,7 @@
 #include "engine/ui_layout.h"
 #include "platform/follow_camera.h"
 #include "platform/vehicle_kit.h"
+#include "scenes/boss_scene.h"
 #include "scenes/gameplay_rewards.h"
 #include "scenes/rate_us_panel.h"
 #include "scenes/scene_list.h"
@@ -338,8 +339,15 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
                       const std::map<std::string, GameObject*>& world, platform::FollowCamera* cam,
                       eng::Camera* carCamera) {
   GameObject* root = s.CreateObject(driving::ModeRootName(mode.root));
-  GameObject* gmGo = s.CreateObject("GameManager", root);
-  auto* gm = gmGo->AddComponent<driving::GameManager>();
+  const bool boss = mode.root == driving::ModeRoot::BossMode;
+  GameObject* gmGo = s.CreateObject(boss ? "BossModeManager" : "GameManager", root);
+  // A boss root's records are gathered on a holder that never runs, then handed to its manager.
+  GameObject* holder = gmGo;
+  if (boss) {
+    holder = s.CreateObject("BossRecords");
+    holder->SetActive(false);
+  }
+  auto* gm = holder->AddComponent<driving::GameManager>();
   gm->useCheckpoints = mode.useCheckpoints;
   gm->currentSelectedCar = mode.currentSelectedCar;
   gm->VehicleCamera = cam;
@@ -434,6 +442,7 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
       o.isParking = t.isParking;
       o.ParkingObject = find(t.ParkingObject);
       o.objective = t.objective;
+      o.ReSpawnPos = find(t.ReSpawnPos);
       rec.tasks.push_back(std::move(o));
     }
     gm->levelDetails.push_back(std::move(rec));
@@ -450,6 +459,10 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
   }
   if (mode.hasFollowCameraTruck) gm->FollowCameraTruck = cam ? cam->gameObject() : nullptr;
   gm->carCamera = carCamera;
+  if (boss) {
+    scenes::MakeBossManager(mode, *gm, gmGo, cam, carCamera);
+    GameObject::Destroy(holder);
+  }
   root->SetActive(false);
   return root;
 }
@@ -508,6 +521,8 @@ driving::UIManager* BuildHud(const eng::UiLayout& ui) {
   ops.Apply(canvas);
   // The rating panel has a layout of its own, built over the rest of the HUD.
   hud->RateUsPanel = scenes::BuildRateUsPanel(canvas);
+  scenes::BuildReviveOffer(canvas, hud);
+  scenes::BuildBossHud(canvas, hud);
   return hud;
 }
 
@@ -575,6 +590,7 @@ void BuildGameplay(eng::Scene& s, int index) {
         break;
       case driving::ModeRoot::BossMode:
         switcher->BossMode = root;
+        scenes::SetBossPanelFill(hud, m.fillDuration);
         break;
       case driving::ModeRoot::ClassicMode:
       case driving::ModeRoot::TrickyMode:
