@@ -49,8 +49,8 @@ void BuildBossHud(eng::GameObject* hudCanvas, driving::UIManager* hud) {
   std::string error;
   auto layout = eng::LoadUiLayout("boss_hud", &error);
   if (layout)
-    error = layout->Require({"BossPanel", "BossTopArea", "BossLevelText", "FillImage", "Star_0",
-                             "Star_1", "Star_2", "Star_3", "Star_4", "Star_5"});
+    error = layout->Require({"BossPanel", "BossTopArea", "BossLevelText", "FillImage", "BossStar_0",
+                             "BossStar_1", "BossStar_2", "BossStar_3", "BossStar_4", "BossStar_5"});
   if (!layout || !error.empty()) {
     eng::BuildLayoutErrorPanel(hudCanvas, error);
     return;
@@ -67,7 +67,7 @@ void BuildBossHud(eng::GameObject* hudCanvas, driving::UIManager* hud) {
   auto* anim = panel->AddComponent<driving::BossPanelAnim>();
   anim->FillImage = eng::FindWidget<eng::Image>(panel, "FillImage");
   for (int i = 0; i < 6; ++i)
-    anim->Stars.emplace_back(eng::FindWidget(panel, "Star_" + std::to_string(i)));
+    anim->Stars.emplace_back(eng::FindWidget(panel, "BossStar_" + std::to_string(i)));
 }
 
 void MakeBossManager(const driving::ModeLevels& mode, const driving::GameManager& records,
