@@ -132,7 +132,9 @@ void BossModeManager::Awake() {
 }
 
 void BossModeManager::OnDestroy() {
-  if (registered_) BossLink::Get() = BossLink{};
+  // A reloaded scene's manager may have taken the link already: only our own link goes.
+  BossModeManager* now = Instance.get();
+  if (registered_ && (!now || now == this)) BossLink::Get() = BossLink{};
 }
 
 void BossModeManager::OnEnable() {
