@@ -4,7 +4,6 @@
 #include "driving/boss_mode_manager.h"
 #include "driving/engine_prefs.h"
 #include "driving/game_manager.h"
-#include "driving/model/boss_rules.h"
 #include "driving/model/hud_rules.h"
 #include "driving/model/level_clock.h"
 #include "driving/model/progression.h"
