@@ -144,6 +144,22 @@ TEST_F(LevelsToolProve, EveryShippedLevelIsFinishedInTime) {
   EXPECT_NE(run.output.find("levels finished in time"), std::string::npos) << run.output;
 }
 
+// Boss levels are played as the menus reach them (boss mode on, the level number of the
+// pro-plaza level before): the fixture's first boss level is too short for its 40 m.
+TEST_F(LevelsToolProve, BossLevelsArePlayedAndATooShortClockIsNamed) {
+  ToolRun run = RunTool("prove --levels '" + PlayFixture("boss_levels.json") + "' 7 BossMode");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("BossMode level 1 ("), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("NOT FINISHED (failed), 8.0 s of its 8 s"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("BossMode level 5 ("), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("4 of 5 levels finished in time"), std::string::npos) << run.output;
+  run = RunTool("prove --levels '" + PlayFixture("boss_levels.json") + "' 7 BossMode/2");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("BossMode level 3 ("), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("1 of 1 levels finished in time"), std::string::npos) << run.output;
+}
+
 TEST_F(LevelsToolProve, AWalledInBayFailsWithTheLevelNamed) {
   ToolRun run =
       RunTool("prove --levels '" + PlayFixture("autopilot_bays.json") + "' 9 TrickyMode/2");

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "driving/boss_link.h"
+#include "driving/boss_mode_manager.h"
 #include "driving/game_manager.h"
 #include "driving/ui_manager.h"
 #include "driving/vending_machine.h"
@@ -165,6 +167,10 @@ void Autopilot::CountContacts(eng::GameObject* vehicle) {
 void Autopilot::FixedUpdate() {
   GameManager* gm = GameManager::Instance.get();
   if (!gm) {
+    if (BossModeManager* bm = BossModeManager::Instance.get(); bm && BossLevel()) {
+      BossStep(*bm, eng::Time::fixedDeltaTime());
+      return;
+    }
     SetStatus("no driving level");
     return;
   }
@@ -176,23 +182,43 @@ void Autopilot::FixedUpdate() {
   }
   GMTaskObjects* t = gm->currentTaskRecord();
   if (!t) return;
-  if (gm->currentTask != task_) {
-    // A new task: start afresh.
-    task_ = gm->currentTask;
-    havePlan_ = false;
-    target_ = nullptr;
-    kind_ = Target::None;
-    retries_ = 0;
-    craneLast_ = -1.0f;
-    craneWorse_ = 0.0f;
-  }
+  if (gm->currentTask != task_) NewTask(gm->currentTask);
   const float dt = eng::Time::fixedDeltaTime();
   VendingMachine* vm = gm->vendingMachine.get();
   if (t->isVendingObject && vm && vm->enabled() && !vm->isReach) {
     Crane(*gm, *t, dt);
     return;
   }
-  if (t->isVehicle) Drive(*gm, *t, dt);
+  if (t->isVehicle) Drive(gm->vehicleController.get(), *t, dt);
+}
+
+void Autopilot::NewTask(int task) {
+  task_ = task;
+  havePlan_ = false;
+  target_ = nullptr;
+  kind_ = Target::None;
+  retries_ = 0;
+  craneLast_ = -1.0f;
+  craneWorse_ = 0.0f;
+}
+
+void Autopilot::BossStep(BossModeManager& bm, float dt) {
+  BMLevelDetails* level = bm.bosslevel();
+  if (!level || bm.currentBossTask >= level->totalTask) {
+    if (platform::CarController* c = held_.get()) Hold(*c, 0, 1, 0);
+    SetStatus("the level's tasks are done");
+    return;
+  }
+  BMTask* t = bm.currentTaskRecord();
+  if (!t) return;
+  if (bm.currentBossTask != task_) NewTask(bm.currentBossTask);
+  if (!t->isVehicle) return;
+  // The same targets as a driving task: the chain's shown point, else the bay.
+  GMTaskObjects g;
+  g.isVehicle = true;
+  g.checkPointContainer = t->checkPointContainer;
+  g.ParkingObject = t->ParkingObject;
+  Drive(bm.vehicleController.get(), g, dt);
 }
 
 void Autopilot::Crane(GameManager& gm, GMTaskObjects& t, float dt) {
@@ -226,8 +252,7 @@ void Autopilot::Crane(GameManager& gm, GMTaskObjects& t, float dt) {
   SetStatus("moving the crane arm to its target");
 }
 
-void Autopilot::Drive(GameManager& gm, GMTaskObjects& t, float dt) {
-  platform::CarController* car = gm.vehicleController.get();
+void Autopilot::Drive(platform::CarController* car, GMTaskObjects& t, float dt) {
   if (!car || !car->gameObject()->activeInHierarchy()) {
     SetStatus("waiting for the task's vehicle");
     return;

@@ -68,7 +68,11 @@ class Autopilot : public eng::Behaviour {
   void Release();
   void SetStatus(std::string s);
   void Crane(class GameManager& gm, struct GMTaskObjects& t, float dt);
-  void Drive(class GameManager& gm, struct GMTaskObjects& t, float dt);
+  void Drive(platform::CarController* car, struct GMTaskObjects& t, float dt);
+  // A boss level: its manager's task and vehicle.
+  void BossStep(class BossModeManager& bm, float dt);
+  // A task other than the last one seen: start afresh.
+  void NewTask(int task);
   bool Plan(platform::CarController& car);
   void Follow(platform::CarController& car, float dt);
   void Hold(platform::CarController& car, float throttle, float brake, float steer);

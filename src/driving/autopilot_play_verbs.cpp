@@ -19,6 +19,8 @@
 #include <string>
 
 #include "driving/autopilot.h"
+#include "driving/boss_link.h"
+#include "driving/boss_mode_manager.h"
 #include "driving/game_manager.h"
 #include "driving/ui_manager.h"
 #include "engine/engine.h"
@@ -39,12 +41,23 @@ float HeadingGap(float a, float b) {
   return d > 180.0f ? 360.0f - d : d;
 }
 
+// The boss level being played, when the scene runs one.
+driving::BossModeManager* Boss() {
+  return driving::BossLevel() ? driving::BossModeManager::Instance.get() : nullptr;
+}
+
 bool Outcome(bool* finished, bool* failed) {
   *finished = *failed = false;
   driving::GameManager* gm = driving::GameManager::Instance.get();
-  if (!gm) return false;
-  if (driving::LevelDetailsObjects* l = gm->level(); l && gm->currentTask >= l->totalTask)
+  driving::BossModeManager* bm = Boss();
+  if (!gm && !bm) return false;
+  if (gm) {
+    if (driving::LevelDetailsObjects* l = gm->level(); l && gm->currentTask >= l->totalTask)
+      *finished = true;
+  } else if (driving::BMLevelDetails* l = bm->bosslevel();
+             l && bm->currentBossTask >= l->totalTask) {
     *finished = true;
+  }
   if (driving::UIManager* hud = driving::UIManager::Instance.get()) {
     const int p = hud->shownPanel();
     if (p == 2 || p == 5) *finished = true;
@@ -63,10 +76,16 @@ std::string AutopilotVerb(play::Context& ctx, const play::Line& l) {
   report = {};
   driving::GameManager* gm = driving::GameManager::Instance.get();
   eng::Scene* scene = eng::SceneManager::GetActiveScene();
-  if (!gm || !scene) return "no driving level is running (launch a gameplay scene first)";
+  driving::BossModeManager* bm = gm ? nullptr : Boss();
+  if ((!gm && !bm) || !scene) return "no driving level is running (launch a gameplay scene first)";
   report.ran = true;
-  if (driving::LevelDetailsObjects* lv = gm->level()) report.timer = lv->timer;
-  report.level = fmt::format("{} level {}", gm->_modeName, gm->currentLevel + 1);
+  if (gm) {
+    if (driving::LevelDetailsObjects* lv = gm->level()) report.timer = lv->timer;
+    report.level = fmt::format("{} level {}", gm->_modeName, gm->currentLevel + 1);
+  } else {
+    if (driving::BMLevelDetails* lv = bm->bosslevel()) report.timer = lv->timer;
+    report.level = fmt::format("{} level {}", bm->_modeName, bm->currentBossLevel + 1);
+  }
   eng::GameObject* go = scene->CreateObject("Autopilot");
   eng::Ref<driving::Autopilot> pilot(go->AddComponent<driving::Autopilot>());
   eng::Ref<eng::GameObject> holder(go);

@@ -17,6 +17,9 @@ struct BossLink {
   std::function<int()> currentBossLevel;             // 0-based
   std::function<bool()> BossAgainHitNo;              // the boss level has failed already
   std::function<void()> nextTask;  // currentBossTask + 1, then BosslevelTaskCheck()
+  // The empty bar opens the revive offer: the boss clock stops and the vehicle is silenced
+  // until the revive or its refusal.
+  std::function<void()> stopClockAndAudio;
 
   // The one link of the run (cleared when a fresh run starts).
   static BossLink& Get();

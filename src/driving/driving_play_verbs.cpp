@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "driving/boss_link.h"
+#include "driving/boss_mode_manager.h"
 #include "driving/check_point_manager.h"
 #include "driving/game_manager.h"
 #include "driving/level_source.h"
@@ -87,10 +89,30 @@ std::string DriveVerb(play::Context& ctx, const play::Line& l) {
   return err;
 }
 
+// The same in a boss level: the boss task's bay or the next point of its chain.
+std::string PlaceBossTarget(const std::string& what, eng::GameObject** out) {
+  driving::BossModeManager* bm =
+      driving::BossLevel() ? driving::BossModeManager::Instance.get() : nullptr;
+  if (!bm) return "no driving level is running";
+  if (what == "bay") {
+    *out = bm->currentParking.get();
+    if (!*out)
+      if (driving::BMTask* t = bm->currentTaskRecord()) *out = t->ParkingObject.get();
+    if (!*out) return fmt::format("boss task {} has no bay", bm->currentBossTask);
+    return {};
+  }
+  driving::CheckPointManager* run = bm->currentCheckPointManager.get();
+  if (!run || !run->isActiveAndEnabled())
+    return fmt::format("boss task {} runs no check points", bm->currentBossTask);
+  *out = run->nextPoint();
+  if (!*out) return fmt::format("every check point of boss task {} is taken", bm->currentBossTask);
+  return {};
+}
+
 // The current task's bay, or its next check point, for `place bay` / `place checkpoint`.
 std::string PlaceTarget(const std::string& what, eng::GameObject** out) {
   driving::GameManager* gm = driving::GameManager::Instance.get();
-  if (!gm) return "no driving level is running";
+  if (!gm) return PlaceBossTarget(what, out);
   if (what == "bay") {
     *out = gm->currentParking.get();
     if (!*out)

@@ -53,6 +53,7 @@ struct GMTaskObjects {
   bool isParking = false;
   eng::Ref<eng::GameObject> ParkingObject;
   std::string objective;
+  eng::Ref<eng::GameObject> ReSpawnPos;  // boss levels: where the respawn button puts the car
 };
 
 struct LevelDetailsObjects {

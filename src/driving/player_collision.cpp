@@ -58,6 +58,12 @@ void PlayerCollision::SetHealth(float health) {
     if (eng::Image* bar = ui->healthFillImage.get()) bar->fillAmount = health;
 }
 
+void PlayerCollision::Revived() {
+  SetHealth(1.0f);
+  failurePending_ = false;
+  CancelInvoke("HealthFailure");
+}
+
 void PlayerCollision::Awake() {
   instance.TakeLatest(this);
 }
@@ -138,6 +144,8 @@ void PlayerCollision::RunFailure(FailureKind kind) {
     gm->StopTimer();
   }
   if (f.revivePanel) {
+    if (kind == FailureKind::Boss)
+      if (const BossLink& link = BossLink::Get(); link.stopClockAndAudio) link.stopClockAndAudio();
     if (auto* ui = UIManager::Instance.get()) ui->activatingPanels(kRevivePanel);
   } else if (f.levelFail) {
     if (kind == FailureKind::Boss) {

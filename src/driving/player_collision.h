@@ -47,6 +47,8 @@ class PlayerCollision : public eng::Behaviour {
   // The health: the HUD bar's fill when there is a HUD, else the vehicle's own value.
   static float Health();
   static void SetHealth(float health);
+  // A revive: the bar is full again and the next empty bar fails (or offers a revive) again.
+  void Revived();
 
  protected:
   void Awake() override;

@@ -1,5 +1,7 @@
 #include "driving/ui_manager.h"
 
+#include "driving/boss_link.h"
+#include "driving/boss_mode_manager.h"
 #include "driving/engine_prefs.h"
 #include "driving/game_manager.h"
 #include "driving/model/hud_rules.h"
@@ -68,6 +70,16 @@ void Send(std::string_view suffix) {
   if (auto* gm = GameManager::Instance.get()) gm->SendLevelEvent(suffix);
 }
 
+// The boss level being played, while "bossMode" is 1.
+BossModeManager* Boss() {
+  return BossLevel() ? BossModeManager::Instance.get() : nullptr;
+}
+
+// A boss level's button event: the boss level number + suffix.
+void SendBoss(std::string_view suffix) {
+  if (BossModeManager* bm = Boss()) bm->SendBossEvent(suffix);
+}
+
 }  // namespace
 
 bool UIManager::crane() const {
@@ -102,6 +114,7 @@ void UIManager::Awake() {
   Op("UnlockCarPanel_Close_InUIManager", [this] { UnlockCarPanel_Close_InUIManager(); });
   Op("UnlockCarPanel_Close_RwdVideoNotAvailable",
      [this] { UnlockCarPanel_Close_RwdVideoNotAvailable(); });
+  Op("BossRestart", [this] { BossRestart(); });
 }
 
 const std::vector<std::string>& UIManager::ButtonOperations() {
@@ -200,6 +213,7 @@ void UIManager::StartLevelFromHud(bool fromButton) {
     Send("_Started");
     gm->CarsMaxSpeed();
   }
+  if (BossModeManager* bm = Boss()) bm->StartTimer();
 }
 
 void UIManager::ObjectivePanelClose() {
@@ -207,7 +221,10 @@ void UIManager::ObjectivePanelClose() {
 }
 
 void UIManager::timer() {
-  // The boss clock comes with the boss levels.
+  if (BossLevel()) {
+    if (BossModeManager* bm = Boss()) bm->StartTimer();
+    return;
+  }
   if (auto* gm = GameManager::Instance.get()) gm->StartTimer();
 }
 
@@ -243,18 +260,50 @@ void UIManager::RunPlacement(int placement) {
 }
 
 void UIManager::LevelEndHomeButton() {
-  Send("_Home_btn_click");
-  GameManager::AgainHitNo = false;
+  if (BossLevel()) {
+    SendBoss("_Home_btn_click");
+    BossModeManager::BossAgainHitNo = false;
+  } else {
+    Send("_Home_btn_click");
+    GameManager::AgainHitNo = false;
+  }
   eng::Time::SetTimeScale(1.0f);
   HideRectBanner();
   RunPlacement(static_cast<int>(HudPlacement::LevelEndHome));
 }
 
 void UIManager::LevelEndRestartButton() {
-  // The boss restart comes with the boss levels.
   eng::Time::SetTimeScale(1.0f);
   HideRectBanner();
+  if (BossLevel()) {
+    StartBossRestart();
+    return;
+  }
   RunPlacement(static_cast<int>(HudPlacement::LevelEndRestart));
+}
+
+void UIManager::StartBossRestart() {
+  // One restart per press: a second press while the first waits starts nothing more.
+  if (IsInvoking("BossRestartAd") || IsInvoking("BossRestart")) return;
+  HudInterstitial wait = HudInterstitialFor(HudPlacement::BossRestart, AdRemote(), Mode(), false);
+  Invoke("BossRestartAd", wait.waitBefore, [this] {
+    HudInterstitial plan = HudInterstitialFor(HudPlacement::BossRestart, AdRemote(), Mode(),
+                                              VeldrinAdsHelperClass::IsInterstitialAvailable());
+    if (!plan.show) {
+      BossRestart();
+      return;
+    }
+    VeldrinAdsHelperClass::ShowInterstitial();
+    Invoke(plan.followUp, plan.delay);
+  });
+}
+
+void UIManager::BossRestart() {
+  eng::Time::SetTimeScale(1.0f);
+  BossModeManager::BossAgainHitNo = false;
+  SendBoss("_Restart_btn_click");
+  if (BossModeManager* bm = Boss()) bm->currentVehicleIsFalse();
+  LoadScene(kReloadScene, 6.0f);
 }
 
 void UIManager::btnEvent(std::string_view name) {
@@ -276,7 +325,10 @@ void UIManager::btnEvent(std::string_view name) {
       RunPlacement(static_cast<int>(HudPlacement::Pause));
       break;
     case HudAction::Resume:
-      if (gm) {
+      if (BossModeManager* bm = Boss()) {
+        bm->disableVehicleAudioInBoss(true);
+        bm->StartTimer();
+      } else if (gm) {
         gm->disableVehicleAudio(true);
         gm->StartTimer();
       }
@@ -290,11 +342,20 @@ void UIManager::btnEvent(std::string_view name) {
     case HudAction::Restart:
       HideRectBanner();
       eng::Time::SetTimeScale(1.0f);
+      if (BossLevel()) {
+        StartBossRestart();
+        break;
+      }
       RunPlacement(static_cast<int>(HudPlacement::Restart));
       break;
     case HudAction::Home:
-      Send("_Home_btn_click");
-      GameManager::AgainHitNo = false;
+      if (BossLevel()) {
+        SendBoss("_Home_btn_click");
+        BossModeManager::BossAgainHitNo = false;
+      } else {
+        Send("_Home_btn_click");
+        GameManager::AgainHitNo = false;
+      }
       eng::Time::SetTimeScale(1.0f);
       HideRectBanner();
       RunPlacement(static_cast<int>(HudPlacement::Home));
@@ -308,6 +369,13 @@ void UIManager::btnEvent(std::string_view name) {
       break;
     case HudAction::ShowRewardedVideo:
       if (gm) gm->showRewardedVideo();
+      break;
+    case HudAction::RespawnVehicle:
+      if (BossLevel()) {
+        if (BossModeManager* bm = Boss()) bm->CarRespawn();
+      } else if (gm) {
+        gm->CarRespawn();
+      }
       break;
     case HudAction::UnlockGadgetsOff:
       UnlockGdgtPanelOff();
@@ -356,7 +424,10 @@ void UIManager::btnEvent(std::string_view name) {
 }
 
 void UIManager::PauseData() {
-  if (auto* gm = GameManager::Instance.get()) {
+  if (BossModeManager* bm = Boss()) {
+    bm->disableVehicleAudioInBoss(false);
+    bm->StopTimer();
+  } else if (auto* gm = GameManager::Instance.get()) {
     gm->disableVehicleAudio(false);
     gm->StopTimer();
   }
@@ -394,8 +465,11 @@ void UIManager::NextBtnData() {
   EnginePrefs prefs;
   ClearPendingRewardCars(prefs);
   const bool boss = eng::PlayerPrefs::GetInt("bossMode") == 1;
-  NextPlan plan = NextBtnPlan(LevelSelection::LvlPly_B_Rwd, boss, false, nextbtnclick);
+  NextPlan plan = NextBtnPlan(LevelSelection::LvlPly_B_Rwd, boss,
+                              BossModeManager::bossLevelcomplete, nextbtnclick);
   if (plan.event == EventKind::Level) Send("_Next_btn_click");
+  if (plan.event == EventKind::Boss) SendBoss("_Next_btn_click");
+  if (plan.clearBossLevelComplete) BossModeManager::bossLevelcomplete = false;
   if (!plan.load) return;
   nextbtnclick = true;
   if (plan.clearLvlPlyBRwd) LevelSelection::LvlPly_B_Rwd = false;

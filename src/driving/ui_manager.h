@@ -45,6 +45,10 @@ class UIManager : public eng::Behaviour {
   // The pro-plaza stars: four images (0 and 2 empty, 1 and 3 filled) under their holder.
   std::vector<eng::Ref<eng::GameObject>> Stars;
   eng::Ref<eng::GameObject> StarsHolder;
+  // The boss levels' panel (shown for a moment when one opens), the pro-plaza top bar that a
+  // boss level hides, and the boss level's own top line (content/ui/boss_hud.json).
+  eng::Ref<eng::GameObject> BossPanel, TopAreaFboss, BossTopArea;
+  eng::Ref<eng::Text> BossLevelText;
   std::vector<std::string> objectives;  // per level number
   std::string currentModeName = "PlazaMode";
   bool nextbtnclick = false;
@@ -124,6 +128,9 @@ class UIManager : public eng::Behaviour {
   bool OpenPanelIfThere(int p);
   void NextMode();
   void OpenStorePage(std::string_view key);  // the settings key of the address
+  // Both restart buttons of a boss level: a short wait, the interstitial rule, then BossRestart.
+  void StartBossRestart();
+  void BossRestart();
   bool crane() const;
 };
 

@@ -41,6 +41,7 @@
 #include "platform/follow_camera.h"
 #include "platform/minimap.h"
 #include "platform/vehicle_kit.h"
+#include "scenes/boss_scene.h"
 #include "scenes/gameplay_rewards.h"
 #include "scenes/rate_us_panel.h"
 #include "scenes/scene_list.h"
@@ -397,8 +398,15 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
   platform::FollowCamera* cam = views.cam;
   eng::Camera* carCamera = views.carCamera;
   GameObject* root = s.CreateObject(driving::ModeRootName(mode.root));
-  GameObject* gmGo = s.CreateObject("GameManager", root);
-  auto* gm = gmGo->AddComponent<driving::GameManager>();
+  const bool boss = mode.root == driving::ModeRoot::BossMode;
+  GameObject* gmGo = s.CreateObject(boss ? "BossModeManager" : "GameManager", root);
+  // A boss root's records are gathered on a holder that never runs, then handed to its manager.
+  GameObject* holder = gmGo;
+  if (boss) {
+    holder = s.CreateObject("BossRecords");
+    holder->SetActive(false);
+  }
+  auto* gm = holder->AddComponent<driving::GameManager>();
   gm->useCheckpoints = mode.useCheckpoints;
   gm->currentSelectedCar = mode.currentSelectedCar;
   gm->VehicleCamera = cam;
@@ -501,6 +509,7 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
       o.isParking = t.isParking;
       o.ParkingObject = find(t.ParkingObject);
       o.objective = t.objective;
+      o.ReSpawnPos = find(t.ReSpawnPos);
       rec.tasks.push_back(std::move(o));
     }
     // The level's start object: it hands the controller the point its arrow starts from (the
@@ -552,6 +561,10 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
     gm->Minimap = views.minimapObject;
     gm->miniMap = views.minimap;
     views.minimap->range = std::max(mode.minimapHeight, 10.0f);
+  }
+  if (boss) {
+    scenes::MakeBossManager(mode, *gm, gmGo, cam, carCamera);
+    GameObject::Destroy(holder);
   }
   root->SetActive(false);
   return root;
@@ -629,6 +642,8 @@ driving::UIManager* BuildHud(const eng::UiLayout& ui) {
   ops.Apply(canvas);
   // The rating panel has a layout of its own, built over the rest of the HUD.
   hud->RateUsPanel = scenes::BuildRateUsPanel(canvas);
+  scenes::BuildReviveOffer(canvas, hud);
+  scenes::BuildBossHud(canvas, hud);
   return hud;
 }
 
@@ -704,6 +719,7 @@ void BuildGameplay(eng::Scene& s, int index) {
         break;
       case driving::ModeRoot::BossMode:
         switcher->BossMode = root;
+        scenes::SetBossPanelFill(hud, m.fillDuration);
         break;
       case driving::ModeRoot::ClassicMode:
       case driving::ModeRoot::TrickyMode:

@@ -31,6 +31,7 @@ constexpr ButtonRule kButtons[] = {
     {"Later", HudAction::OpenPanel, 2},
     {"MsgDialogueNo_btn", HudAction::OpenPanel, 2, true},
     {"MoreApps", HudAction::MoreApps},
+    {"RespawnBtn", HudAction::RespawnVehicle},
 };
 
 // The pause's rectangle banner comes back a little after the ad's own wait.

@@ -35,6 +35,7 @@ enum class HudAction {
   OpenPanel,           // only opens `panel` (with the extras of the rule)
   RateUs,              // this app's store page, "rateus" = 1
   MoreApps,            // the maker's store page
+  RespawnVehicle,      // CarRespawn() of the controller, or of the boss manager in a boss level
 };
 
 struct ButtonRule {

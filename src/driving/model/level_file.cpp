@@ -470,7 +470,7 @@ struct GroupReader {
   GMTask ReadTask(const Fields& t) {
     t.Known({"isVendingObject", "vendingObject", "segment", "fixedCam", "isAttach", "isActive",
              "smartCrane", "vehicleType", "isVehicle", "vehicle", "vehiclePos",
-             "checkPointContainer", "isParking", "ParkingObject", "objective"});
+             "checkPointContainer", "isParking", "ParkingObject", "objective", "ReSpawnPos"});
     GMTask k;
     k.isVendingObject = t.Bool("isVendingObject", false);
     k.vendingObject = t.Name("vendingObject", false);
@@ -492,6 +492,9 @@ struct GroupReader {
     k.ParkingObject = t.Name("ParkingObject", false);
     k.objective = t.Text("objective", "");
     if (k.objective.size() > 500) t.Fail("objective", "is longer than 500 bytes");
+    k.ReSpawnPos = t.Name("ReSpawnPos", false);
+    if (t.Has("ReSpawnPos") && mode.root != ModeRoot::BossMode)
+      t.Fail("ReSpawnPos", "only a boss level's task (BossMode) has a respawn point");
     return k;
   }
 
@@ -514,6 +517,7 @@ struct GroupReader {
       Resolve(s, t.smartCrane, key("smartCrane"), p, {});
       const Named* car = Resolve(s, t.vehicle, key("vehicle"), p, {Kind::Vehicle, Kind::PlayerCar});
       const Named* start = Resolve(s, t.vehiclePos, key("vehiclePos"), p, {Kind::StartPoint});
+      Resolve(s, t.ReSpawnPos, key("ReSpawnPos"), p, {Kind::StartPoint});
       Resolve(s, t.checkPointContainer, key("checkPointContainer"), p, {Kind::Chain});
       const Named* bay = Resolve(s, t.ParkingObject, key("ParkingObject"), p, {Kind::Bay});
       if (t.isVendingObject) {
@@ -533,6 +537,8 @@ struct GroupReader {
       if (t.isVehicle) {
         need(t.vehicle, "vehicle", "a driven task needs its vehicle");
         need(t.vehiclePos, "vehiclePos", "a driven task needs its start point");
+        if (mode.root == ModeRoot::BossMode)
+          need(t.ReSpawnPos, "ReSpawnPos", "the respawn button of a boss level puts it there");
         if (mode.useCheckpoints)
           need(t.checkPointContainer, "checkPointContainer",
                "the mode uses check points (useCheckpoints)");
@@ -628,7 +634,7 @@ bool Load(const json& doc, check::Problems& p, const CarCatalog& cars, LevelFile
     if (!f.ok()) continue;
     f.Known({"useCheckpoints", "parkingObjectForRef", "vendingMachineDiablePoints", "AllVehicle",
              "currentSelectedCar", "gameCamera", "FollowCameraTruck", "Minimap", "levels",
-             "Selected_Car"});
+             "Selected_Car", "fillDuration"});
     ModeLevels m;
     m.root = info->root;
     m.useCheckpoints = f.Bool("useCheckpoints", false);
@@ -667,6 +673,9 @@ bool Load(const json& doc, check::Problems& p, const CarCatalog& cars, LevelFile
       f.Fail("currentSelectedCar",
              "must index AllVehicle (0.." + std::to_string(m.AllVehicle.size() - 1) + ")");
     ReadSelectedCar(f, cars, &m);
+    m.fillDuration = f.Float("fillDuration", 1.5f, 0.05, 30);
+    if (f.Has("fillDuration") && m.root != ModeRoot::BossMode)
+      f.Fail("fillDuration", "only the BossMode root has a boss panel");
     if (const json* j = f.Get("gameCamera")) {
       Fields c(*j, f.PathOf("gameCamera"), p, "a camera");
       if (c.ok()) {
@@ -719,6 +728,11 @@ bool Load(const json& doc, check::Problems& p, const CarCatalog& cars, LevelFile
       p.Add(Index(f.PathOf("levels"), 0) + ".tasks",
             "crane levels 2 and 6 play tasks 3 and 4 of group 0, which holds only " +
                 std::to_string(m.levels[0].details.tasks.size()));
+    if (m.root == ModeRoot::BossMode && !ls.empty() &&
+        ls.size() != static_cast<std::size_t>(kBossLevels))
+      f.Fail("levels", "holds " + std::to_string(ls.size()) +
+                           " boss levels; the boss table plays boss levels 0..4 (after pro-plaza "
+                           "levels 1, 3, 5, 7 and 9), so BossMode holds none or 5");
     if (m.root == ModeRoot::PlazaMode && ls.size() >= 2 && ls.size() < 7)
       f.Fail("levels", "holds " + std::to_string(ls.size()) +
                            " levels; plaza level 1 plays group 6, so plaza mode needs at least 7");

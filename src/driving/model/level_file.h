@@ -142,6 +142,8 @@ struct GMTask {
   bool isParking = false;
   std::string ParkingObject;
   std::string objective;
+  // Boss levels only: where the respawn button puts the task's vehicle (a start point).
+  std::string ReSpawnPos;
 };
 
 struct LevelDetails {
@@ -172,6 +174,10 @@ enum class ModeRoot {
 };
 const char* ModeRootName(ModeRoot root);
 
+// The BossMode root holds no levels or exactly this many boss levels (one after each of the
+// pro-plaza levels 1, 3, 5, 7 and 9).
+inline constexpr int kBossLevels = 5;
+
 struct CameraPose {
   bool set = false;
   Vec3 position;
@@ -196,6 +202,8 @@ struct ModeLevels {
   float followCameraTruckDistance = 12.0f, followCameraTruckHeight = 5.0f;
   bool hasMinimap = false;
   float minimapHeight = 60.0f;  // the minimap camera above the vehicle
+  // BossMode only: the seconds the boss panel's bar takes to fill when a boss level opens.
+  float fillDuration = 1.5f;
   std::vector<LevelGroup> levels;
 };
 

@@ -21,6 +21,7 @@
 #include "app/play/play_api.h"
 #include "app/wiring.h"
 #include "driving/autopilot.h"
+#include "driving/model/boss_rules.h"
 #include "driving/model/car_catalog.h"
 #include "driving/model/level_file.h"
 #include "engine/log.h"
@@ -541,7 +542,8 @@ int Map(const std::string& file, const std::string& group, const std::string& ou
 // ---------------------------------------------------------------- prove
 
 // The menus' name of a mode root for the play scripts' select, or null for a root that is not
-// played by level number (the test drive and the boss levels come from other screens).
+// played by level number (the test drive comes from vehicle selection). A boss level is played
+// as the pro-plaza level before it leaves it: "bossMode" 1 and that level's number.
 const char* SelectName(ModeRoot root) {
   switch (root) {
     case ModeRoot::CraneMode:
@@ -554,8 +556,9 @@ const char* SelectName(ModeRoot root) {
       return "classic";
     case ModeRoot::TrickyMode:
       return "tricky";
-    case ModeRoot::TestDriveMode:
     case ModeRoot::BossMode:
+      return "pro";
+    case ModeRoot::TestDriveMode:
       return nullptr;
   }
   return nullptr;
@@ -640,9 +643,13 @@ int Prove(const std::string& sceneArg, const std::string& group, const std::stri
   for (const ProveCase& c : cases) {
     // The level's clock is read from the level as it starts (a first, short run); the
     // autopilot then gets that and `extraSeconds` more, so a level finished late shows how late.
+    const bool boss = c.root == ModeRoot::BossMode;
+    const std::string pick =
+        std::string(boss ? "pref bossMode int 1\n" : "") + "select " + SelectName(c.root) + " " +
+        std::to_string(boss ? driving::LevelNumberForBossLevel(c.level) : c.level) + "\n";
     std::ostringstream look;
-    look << "fresh\nads interstitial none\nlevels " << c.file << "\nselect " << SelectName(c.root)
-         << " " << c.level << "\nlaunch " << c.scene << "\nwait 0.2\nautopilot 0\n";
+    look << "fresh\nads interstitial none\nlevels " << c.file << "\n"
+         << pick << "launch " << c.scene << "\nwait 0.2\nautopilot 0\n";
     std::string out;
     play::RunScriptText(look.str(), "", "", &out, &app::GameVerbs());
     const float timer = driving::LastAutopilotReport().timer;
@@ -654,8 +661,8 @@ int Prove(const std::string& sceneArg, const std::string& group, const std::stri
       continue;
     }
     std::ostringstream run;
-    run << "fresh\nads interstitial none\nlevels " << c.file << "\nselect " << SelectName(c.root)
-        << " " << c.level << "\nlaunch " << c.scene << "\nwait 0.2\nautopilot "
+    run << "fresh\nads interstitial none\nlevels " << c.file << "\n"
+        << pick << "launch " << c.scene << "\nwait 0.2\nautopilot "
         << std::min(3600.0f, timer + extraSeconds) << "\n";
     out.clear();
     play::RunScriptText(run.str(), "", "", &out, &app::GameVerbs());
