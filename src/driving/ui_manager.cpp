@@ -371,11 +371,7 @@ void UIManager::btnEvent(std::string_view name) {
       if (gm) gm->showRewardedVideo();
       break;
     case HudAction::RespawnVehicle:
-      if (BossLevel()) {
-        if (BossModeManager* bm = Boss()) bm->CarRespawn();
-      } else if (gm) {
-        gm->CarRespawn();
-      }
+      RespawnVehicle();
       break;
     case HudAction::UnlockGadgetsOff:
       UnlockGdgtPanelOff();
@@ -519,9 +515,12 @@ void UIManager::SkipLevel() {
 }
 
 void UIManager::RespawnVehicle() {
-  // In a boss level the boss manager respawns its own vehicle; it comes with the boss levels.
-  if (eng::PlayerPrefs::GetInt("bossMode") == 1) return;
-  if (auto* gm = GameManager::Instance.get()) gm->CarRespawn();
+  // In a boss level the boss manager respawns its own vehicle.
+  if (BossLevel()) {
+    if (BossModeManager* bm = Boss()) bm->CarRespawn();
+  } else if (auto* gm = GameManager::Instance.get()) {
+    gm->CarRespawn();
+  }
 }
 
 void UIManager::ReturnToVS() {
