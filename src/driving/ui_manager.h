@@ -84,6 +84,10 @@ class UIManager : public eng::Behaviour {
   // A scene load after `delay` game seconds (kReloadScene: the active scene again). A scene that
   // is not in this build is logged and the game stays where it is.
   void LoadScene(int scene, float delay);
+  // The test drive's return button: the vehicle silenced, an interstitial where allowed, then
+  // DriveDone() (the minimap off, vehicle selection after kDriveDoneDelay).
+  void ReturnToVS();
+  void DriveDone();
 
  protected:
   void Awake() override;

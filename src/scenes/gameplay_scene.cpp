@@ -35,6 +35,7 @@
 #include "platform/follow_camera.h"
 #include "platform/vehicle_kit.h"
 #include "scenes/gameplay_rewards.h"
+#include "scenes/gameplay_traffic.h"
 #include "scenes/rate_us_panel.h"
 #include "scenes/scene_list.h"
 #include "state/selection.h"
@@ -409,6 +410,7 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
       if (o.tag == "human")
         g->AddComponent<driving::AnimatorControl>()->anim = g->AddComponent<eng::Animator>();
     }
+    for (const auto& tc : lg.traffic) scenes::BuildTrafficCar(s, tc, cars, group);
     driving::LevelDetailsObjects rec;
     rec.timer = lg.details.timer;
     rec.totalTask = lg.details.totalTask;
@@ -558,6 +560,10 @@ void BuildGameplay(eng::Scene& s, int index) {
   };
   auto* switcher = s.CreateObject("ActivateModes")->AddComponent<ActivateModes>();
   for (const auto& m : file.modes) {
+    if (m.root == driving::ModeRoot::TestDriveMode) {
+      switcher->TestDriveMode = scenes::BuildTestDriveMode(s, m, cars, hud, cam, makeVehicle);
+      continue;
+    }
     GameObject* root = BuildMode(s, m, cars, world, cam, carCamera);
     scenes::AttachRewardCars(s, m, cars, root, rewards, makeVehicle);
     switch (m.root) {

@@ -144,6 +144,25 @@ struct GMTask {
   std::string objective;
 };
 
+// A traffic car: a catalogue car that stands at the first point of its path until the player's
+// vehicle enters its zone, then drives the path (a curve through the points) at `speed` metres a
+// second and stops at the last point, for good. It is a solid moving obstacle tagged
+// "TrafficCar"; its wheels spin at `tyreSpeed` degrees a second while it drives.
+struct TrafficZone {
+  Vec3 position;
+  float heading = 0.0f;
+  Vec3 size{8.0f, 3.0f, 8.0f};
+};
+
+struct TrafficCar {
+  std::string name;
+  int car = 15;
+  std::vector<Vec3> path;  // at least two points, each more than 0.5 m from the one before
+  float speed = 5.0f;
+  float tyreSpeed = 720.0f;
+  TrafficZone zone;
+};
+
 struct LevelDetails {
   float timer = 60.0f;
   int totalTask = 0;
@@ -159,6 +178,7 @@ struct LevelGroup {
   std::vector<Bay> bays;
   std::vector<CraneMachine> machines;
   std::vector<Prop> objects;  // obstacles (tagged) and named props
+  std::vector<TrafficCar> traffic;
 };
 
 enum class ModeRoot {
@@ -197,6 +217,10 @@ struct ModeLevels {
   bool hasMinimap = false;
   float minimapHeight = 60.0f;  // the minimap camera above the vehicle
   std::vector<LevelGroup> levels;
+  // The test drive's start: where the tried car stands (TestDriveMode only; without it, the
+  // world's origin facing +Z).
+  bool hasSpawnVehicle = false;
+  StartPoint SpawnVehicle;
 };
 
 struct LevelFile {

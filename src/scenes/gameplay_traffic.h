@@ -1,0 +1,36 @@
+#pragma once
+// The gameplay scenes' traffic cars and the test drive's mode root, built from the level file's
+// records (see driving/model/level_file.h: a group's `traffic`, the TestDriveMode root).
+
+#include "scenes/gameplay_rewards.h"
+
+namespace driving {
+struct TrafficCar;
+struct ModeLevels;
+struct CarCatalog;
+class UIManager;
+}  // namespace driving
+namespace eng {
+class GameObject;
+class Scene;
+}  // namespace eng
+namespace platform {
+class FollowCamera;
+}
+
+namespace scenes {
+
+// A traffic car under `group`: a kinematic body tagged "TrafficCar" (its body box solid, a
+// trigger a little larger round it), four spinning wheels, the path animator at the path's
+// start and the ignition zone, a trigger that stays where it is authored.
+eng::GameObject* BuildTrafficCar(eng::Scene& s, const driving::TrafficCar& t,
+                                 const driving::CarCatalog& cars, eng::GameObject* group);
+
+// The TestDriveMode root (built inactive): the player cars by "CarID", the spawn point, the
+// TestDriveStatus with the HUD's pieces, and the drive's own layout
+// (content/ui/gameplay_test_drive.json) over the HUD.
+eng::GameObject* BuildTestDriveMode(eng::Scene& s, const driving::ModeLevels& mode,
+                                    const driving::CarCatalog& cars, driving::UIManager* hud,
+                                    platform::FollowCamera* cam, const VehicleMaker& makeVehicle);
+
+}  // namespace scenes
