@@ -49,7 +49,7 @@ void AddGameVerbs(play::VerbTable& table) {
   // drive, place, hold, expect interactable / not-interactable / near, levels
   driving::AddPlayVerbs(table);
   driving::AddAutopilotPlayVerbs(table);  // autopilot, expect parked / autopilot
-  frontend::AddPlayVerbs(table);          // clock, expect loading
+  frontend::AddPlayVerbs(table);  // clock, expect loading
   // setting, expect requested / opened, click-link
   frontend::AddLaunchPlayVerbs(table);
   // The window build adds the front end's verbs (desktop::AddPlayVerbs: screenshot) on top of
