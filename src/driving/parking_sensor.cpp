@@ -29,7 +29,11 @@ bool ProximitySensor::InSensorScene() {
 
 void ProximitySensor::Start() {
   if (!InSensorScene()) return;
-  auto find = [](std::string_view name) { return eng::GameObject::Find(name); };
+  // The bars may be hidden until the sensor shows them: look among inactive objects too.
+  auto find = [](std::string_view name) -> eng::GameObject* {
+    auto all = eng::GameObject::FindAllByPath(name, true);
+    return all.empty() ? nullptr : all.front();
+  };
   if (!frontProximityMeterParent.get()) frontProximityMeterParent = find("FrontProximityParent");
   if (!backProximityMeterParent.get()) backProximityMeterParent = find("RearProximityParent");
   if (!frontProximityFillImage.get())

@@ -592,6 +592,12 @@ void BuildGameplay(eng::Scene& s, int index) {
 
 }  // namespace
 
+eng::GameObject* scenes::MakePlayerVehicle(eng::Scene& s, const driving::CarEntry& e,
+                                           const std::string& name, eng::GameObject* parent,
+                                           glm::vec3 position, float heading) {
+  return MakeVehicle(s, e, name, parent, position, heading);
+}
+
 void scenes::BuildGamePlay(eng::Scene& scene) {
   BuildGameplay(scene, 7);
 }

@@ -2,12 +2,17 @@
 // The gameplay scenes' traffic cars and the test drive's mode root, built from the level file's
 // records (see driving/model/level_file.h: a group's `traffic`, the TestDriveMode root).
 
+#include <glm/glm.hpp>
+
+#include <string>
+
 #include "scenes/gameplay_rewards.h"
 
 namespace driving {
 struct TrafficCar;
 struct ModeLevels;
 struct CarCatalog;
+struct CarEntry;
 class UIManager;
 }  // namespace driving
 namespace eng {
@@ -32,5 +37,14 @@ eng::GameObject* BuildTrafficCar(eng::Scene& s, const driving::TrafficCar& t,
 eng::GameObject* BuildTestDriveMode(eng::Scene& s, const driving::ModeLevels& mode,
                                     const driving::CarCatalog& cars, driving::UIManager* hud,
                                     platform::FollowCamera* cam, const VehicleMaker& makeVehicle);
+
+// A player vehicle of a catalogue car as the gameplay scenes make it (colliders tagged "Player"
+// and "backCollider", the controller, its camera configuration, PlayerCollision), hidden.
+eng::GameObject* MakePlayerVehicle(eng::Scene& s, const driving::CarEntry& e,
+                                   const std::string& name, eng::GameObject* parent,
+                                   glm::vec3 position, float heading);
+
+// The practice yard's car (scene Day_Car): a catalogue index.
+inline constexpr int kDayCarVehicle = 1;
 
 }  // namespace scenes

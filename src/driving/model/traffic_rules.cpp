@@ -6,7 +6,7 @@
 namespace driving {
 
 float TestDriveSeconds(float driveTime) {
-  if (!std::isfinite(driveTime) || driveTime < 0.0f) return 0.0f;
+  if (std::isnan(driveTime) || driveTime < 0.0f) return 0.0f;
   // A day of driving is plenty; a bigger remote value is kept to it.
   return std::min(driveTime, 86400.0f);
 }
