@@ -152,33 +152,39 @@ TEST(SensorBar, FillFollowsTheNearestObstacle) {
 
 // ---------------------------------------------------------------- yielding to traffic
 
-TEST(YieldToTraffic, WaitsForACarInItsWayOnly) {
+TEST(YieldToTraffic, WaitsForACarInItsWayOrAboutToBe) {
   using driving::GroundPose;
   const GroundPose car{0, 0, 0};  // facing +Z
   struct Case {
     const char* what;
     GroundPose traffic;
+    float speed;
     bool reversing;
     bool yield;
   };
   const Case cases[] = {
-      {"straight ahead", {0, 6, 180}, false, true},
-      {"ahead, driving away", {0, 6, 0}, false, true},
-      {"crossing just ahead", {2, 4, 270}, false, true},
-      {"far ahead", {0, 30, 180}, false, false},
-      {"behind, going forwards", {0, -8, 0}, false, false},
-      {"behind, backing up", {0, -6, 0}, true, true},
-      {"well to the side, driving away", {12, 2, 90}, false, false},
-      {"beside and coming this way", {6, 3, 270}, false, true},
-      {"beside and going away", {6, 3, 90}, false, false},
+      {"straight ahead, coming", {0, 6, 180}, 5, false, true},
+      {"ahead, driving away", {0, 6, 0}, 5, false, true},
+      {"crossing just ahead", {2, 4, 270}, 5, false, true},
+      {"far ahead", {0, 30, 180}, 5, false, false},
+      {"behind, going forwards", {0, -8, 0}, 0, false, false},
+      {"behind, backing up", {0, -6, 0}, 5, true, true},
+      // From the side, 14 m off: at 5 m/s it crosses the corridor within 3 s.
+      {"coming in from the side", {14, 5, 270}, 5, false, true},
+      {"the same, standing", {14, 5, 270}, 0, false, false},
+      {"the same, too slow to arrive in time", {14, 5, 270}, 2, false, false},
+      {"beside and going away", {6, 3, 90}, 5, false, false},
+      {"crossing behind the car", {14, -6, 270}, 5, false, false},
+      {"a broken speed counts as standing", {14, 5, 270}, std::numeric_limits<float>::quiet_NaN(),
+       false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(driving::YieldToTraffic(car, c.reversing, c.traffic), c.yield);
+    EXPECT_EQ(driving::YieldToTraffic(car, c.reversing, c.traffic, c.speed), c.yield);
   }
   // The rule turns with the car: a car facing +X sees the same traffic on its own axes.
-  EXPECT_TRUE(driving::YieldToTraffic({0, 0, 90}, false, {6, 0, 270}));
-  EXPECT_FALSE(driving::YieldToTraffic({0, 0, 90}, false, {0, 6, 0}));
+  EXPECT_TRUE(driving::YieldToTraffic({0, 0, 90}, false, {6, 0, 270}, 5));
+  EXPECT_FALSE(driving::YieldToTraffic({0, 0, 90}, false, {0, 6, 0}, 5));
 }
 
 // ---------------------------------------------------------------- the spline path

@@ -43,22 +43,27 @@ SensorBar SensorBarFor(bool endHit, float distance, bool middleHit, float rayLen
 }
 
 bool YieldToTraffic(const GroundPose& car, bool reversing, const GroundPose& traffic,
-                    float lookAhead, float halfWidth) {
-  const float h = (car.heading * 3.14159265f / 180.0f);
+                    float trafficSpeed, float lookAhead, float halfWidth, float horizon) {
+  constexpr float kDeg = 3.14159265f / 180.0f;
+  const float h = car.heading * kDeg;
   float fx = std::sin(h), fz = std::cos(h);
   if (reversing) fx = -fx, fz = -fz;
-  const float dx = traffic.x - car.x, dz = traffic.z - car.z;
-  const float ahead = dx * fx + dz * fz;
-  const float side = std::fabs(dx * fz - dz * fx);
+  const float th = traffic.heading * kDeg;
+  const float tx = std::sin(th), tz = std::cos(th);
+  const float speed = std::isfinite(trafficSpeed) ? std::max(trafficSpeed, 0.0f) : 0.0f;
+  horizon = std::isfinite(horizon) ? std::clamp(horizon, 0.0f, 30.0f) : 0.0f;
   // A traffic car is some 2 m wide and 4.5 m long, turned any way: keep 3 m clear of its
-  // centre beside the corridor.
+  // centre beside the corridor, and 2.5 m behind the car's own centre.
   const float margin = 3.0f;
-  if (ahead > -2.5f && ahead < lookAhead && side < halfWidth + margin) return true;
-  // Close and coming this way (from the side, say, onto the car's line).
-  const float dist = std::sqrt(dx * dx + dz * dz);
-  const float th = (traffic.heading * 3.14159265f / 180.0f);
-  const float towards = -(dx * std::sin(th) + dz * std::cos(th));
-  return dist < lookAhead * 0.8f && towards > 0.0f && ahead > -2.5f;
+  const int steps = speed > 0.0f ? static_cast<int>(horizon / 0.25f) : 0;
+  for (int i = 0; i <= steps; ++i) {
+    const float d = speed * 0.25f * static_cast<float>(i);
+    const float dx = traffic.x + tx * d - car.x, dz = traffic.z + tz * d - car.z;
+    const float ahead = dx * fx + dz * fz;
+    const float side = std::fabs(dx * fz - dz * fx);
+    if (ahead > -2.5f && ahead < lookAhead && side < halfWidth + margin) return true;
+  }
+  return false;
 }
 
 }  // namespace driving

@@ -52,8 +52,10 @@ struct GroundPose {
 
 // Whether a car about to drive (forwards, or backwards with `reversing`) waits for a moving
 // traffic car: the traffic car is in the corridor the car is about to sweep (up to `lookAhead`
-// metres, as wide as `halfWidth` either side plus a margin), or close and coming towards it.
+// metres, `halfWidth` either side plus a margin for the traffic car's own size), now or within
+// the next `horizon` seconds as it drives on along its heading at `trafficSpeed` m/s.
 bool YieldToTraffic(const GroundPose& car, bool reversing, const GroundPose& traffic,
-                    float lookAhead = 9.0f, float halfWidth = 1.0f);
+                    float trafficSpeed, float lookAhead = 9.0f, float halfWidth = 1.0f,
+                    float horizon = 3.0f);
 
 }  // namespace driving
