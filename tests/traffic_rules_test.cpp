@@ -175,8 +175,11 @@ TEST(YieldToTraffic, WaitsForACarInItsWayOrAboutToBe) {
       {"the same, too slow to arrive in time", {14, 5, 270}, 2, false, false},
       {"beside and going away", {6, 3, 90}, 5, false, false},
       {"crossing behind the car", {14, -6, 270}, 5, false, false},
-      {"a broken speed counts as standing", {14, 5, 270}, std::numeric_limits<float>::quiet_NaN(),
-       false, false},
+      {"a broken speed counts as standing",
+       {14, 5, 270},
+       std::numeric_limits<float>::quiet_NaN(),
+       false,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -75,7 +75,8 @@ std::vector<platform::SplinePathAnimator*> TrafficCars() {
   for (int i = 0; i < eng::SceneManager::sceneCount(); ++i)
     if (eng::Scene* s = eng::SceneManager::GetSceneAt(i))
       for (eng::GameObject* root : s->roots())
-        for (auto* a : root->GetComponentsInChildren<platform::SplinePathAnimator>()) out.push_back(a);
+        for (auto* a : root->GetComponentsInChildren<platform::SplinePathAnimator>())
+          out.push_back(a);
   return out;
 }
 

@@ -25,7 +25,7 @@ class GameObject;
 namespace platform {
 class CarController;
 class SplinePathAnimator;
-}
+}  // namespace platform
 
 namespace driving {
 
