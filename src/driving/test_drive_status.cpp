@@ -130,6 +130,8 @@ void TestDriveStatus::TimeUp() {
     if (auto* car = v->GetComponent<platform::CarController>()) car->SetKinematic(true);
   SetActive(Timer.get(), false);
   SetActive(CameraChanger.get(), false);
+  // The drive is on its way back already: a press on return would ask for a second load.
+  SetActive(Return_Btn.get(), false);
 }
 
 void TestDriveStatus::disableVehicleSound() {
