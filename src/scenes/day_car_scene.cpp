@@ -13,6 +13,7 @@
 #include "driving/model/car_catalog.h"
 #include "driving/model/level_file.h"
 #include "driving/parking_sensor.h"
+#include "driving/player_collision.h"
 #include "driving/tyre_rotation.h"
 #include "engine/audio.h"
 #include "engine/game_object.h"
@@ -108,6 +109,8 @@ void scenes::BuildDayCar(eng::Scene& s) {
     src->clip = eng::Audio::Clip("sfx_alarm", 0.5f);
     src->loop = true;
   }
+  // A practice run: no level, no health to lose.
+  if (auto* pc = car->GetComponent<driving::PlayerCollision>()) pc->SetEnabled(false);
   car->SetActive(true);
   if (auto* cc = car->GetComponent<platform::CarController>()) {
     cc->StartEngine();
