@@ -348,6 +348,8 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
   // The player cars and the mode's own vehicles, hidden until chosen.
   GameObject* vehicles = s.CreateObject("Vehicles", root);
   std::map<std::string, GameObject*> shared = world;
+  GameObject* trafficSpawner = scenes::BuildTrafficSpawner(s, root);
+  gm->TrafficSpawner_City = trafficSpawner;
   for (int idx : mode.AllVehicle) {
     if (!cars.Has(idx)) continue;
     const auto& e = cars.cars[static_cast<size_t>(idx)];
@@ -410,7 +412,7 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
       if (o.tag == "human")
         g->AddComponent<driving::AnimatorControl>()->anim = g->AddComponent<eng::Animator>();
     }
-    for (const auto& tc : lg.traffic) scenes::BuildTrafficCar(s, tc, cars, group);
+    scenes::BuildGroupTraffic(s, lg.traffic, cars, group, trafficSpawner);
     driving::LevelDetailsObjects rec;
     rec.timer = lg.details.timer;
     rec.totalTask = lg.details.totalTask;

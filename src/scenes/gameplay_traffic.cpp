@@ -43,7 +43,35 @@ eng::Shape* Look(eng::Scene& s, GameObject* parent, const std::string& name, eng
   return sh;
 }
 
+// On a level group: its traffic (under the mode's traffic spawner) is out while the group is.
+class TrafficGroupLink : public eng::Behaviour {
+ public:
+  eng::Ref<GameObject> holder;
+
+ protected:
+  void OnEnable() override {
+    if (GameObject* h = holder.get()) h->SetActive(true);
+  }
+  void OnDisable() override {
+    if (GameObject* h = holder.get()) h->SetActive(false);
+  }
+};
+
 }  // namespace
+
+GameObject* BuildTrafficSpawner(eng::Scene& s, GameObject* modeRoot) {
+  return s.CreateObject("TrafficSpawner_City", modeRoot);
+}
+
+void BuildGroupTraffic(eng::Scene& s, const std::vector<driving::TrafficCar>& traffic,
+                       const driving::CarCatalog& cars, GameObject* group, GameObject* spawner) {
+  if (traffic.empty()) return;
+  GameObject* holder = s.CreateObject("Traffic_" + group->name, spawner ? spawner : group);
+  for (const auto& t : traffic) BuildTrafficCar(s, t, cars, holder);
+  if (holder->parent() == group) return;
+  holder->SetActive(false);
+  group->AddComponent<TrafficGroupLink>()->holder = holder;
+}
 
 GameObject* BuildTrafficCar(eng::Scene& s, const driving::TrafficCar& t,
                             const driving::CarCatalog& cars, GameObject* group) {

@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include <string>
+#include <vector>
 
 #include "scenes/gameplay_rewards.h"
 
@@ -30,6 +31,14 @@ namespace scenes {
 // start and the ignition zone, a trigger that stays where it is authored.
 eng::GameObject* BuildTrafficCar(eng::Scene& s, const driving::TrafficCar& t,
                                  const driving::CarCatalog& cars, eng::GameObject* group);
+
+// The mode root's traffic spawner (GameManager's TrafficSpawner_City): the level groups' traffic
+// lives under it, so that hiding it (the remote switch, boss mode) takes every traffic car away.
+eng::GameObject* BuildTrafficSpawner(eng::Scene& s, eng::GameObject* modeRoot);
+// A group's traffic cars under `spawner`, shown while the group is active.
+void BuildGroupTraffic(eng::Scene& s, const std::vector<driving::TrafficCar>& traffic,
+                       const driving::CarCatalog& cars, eng::GameObject* group,
+                       eng::GameObject* spawner);
 
 // The TestDriveMode root (built inactive): the player cars by "CarID", the spawn point, the
 // TestDriveStatus with the HUD's pieces, and the drive's own layout
