@@ -23,7 +23,7 @@ struct TestDriveTick {
 };
 
 // A drive time the clock can count: a number of seconds (not a number, or below 0, is 0 and
-// ends the drive at the first tick; the remote may send anything).
+// ends the drive at the first tick; more than a day is a day; the remote may send anything).
 float TestDriveSeconds(float driveTime);
 
 // One tick: with no time left, the end (timer 0). Otherwise a second less, shown; at exactly 3
