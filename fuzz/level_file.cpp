@@ -52,6 +52,14 @@ void CheckGroup(const driving::LevelGroup& g, const driving::CarCatalog& cars) {
                   m.motion.axis.z * m.motion.axis.z);
     if (std::fabs(len - 1.0f) > 1e-3f || !(m.motion.max > m.motion.min)) __builtin_trap();
   }
+  // A traffic car drives a real path at a real speed, from a zone with a volume.
+  for (const auto& t : g.traffic) {
+    if (!cars.Has(t.car) || t.path.size() < 2 || !(t.speed > 0) || !std::isfinite(t.speed))
+      __builtin_trap();
+    for (const auto& p : t.path) Finite(p);
+    Finite(t.zone.position);
+    if (!(t.zone.size.x > 0 && t.zone.size.y > 0 && t.zone.size.z > 0)) __builtin_trap();
+  }
   for (const auto& t : g.details.tasks) {
     if (!t.vehiclePos.empty() && !Named(g.startPoints, t.vehiclePos)) __builtin_trap();
     if (!t.ParkingObject.empty() && !Named(g.bays, t.ParkingObject)) __builtin_trap();

@@ -18,6 +18,8 @@
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "driving/model/traffic_rules.h"
+#include "platform/spline_path.h"
 #include "platform/vehicle_kit.h"
 
 namespace driving {
@@ -69,6 +71,24 @@ PlanOptions Options() {
   return o;
 }
 
+// Every traffic car's path animator in the loaded scenes.
+std::vector<platform::SplinePathAnimator*> TrafficCars() {
+  std::vector<platform::SplinePathAnimator*> out;
+  for (int i = 0; i < eng::SceneManager::sceneCount(); ++i)
+    if (eng::Scene* s = eng::SceneManager::GetSceneAt(i))
+      for (eng::GameObject* root : s->roots())
+        for (auto* a : root->GetComponentsInChildren<platform::SplinePathAnimator>())
+          out.push_back(a);
+  return out;
+}
+
+// Under a traffic car that is driving its path now.
+bool OnMovingTraffic(const eng::GameObject* go) {
+  for (; go; go = go->parent())
+    if (auto* a = go->GetComponent<platform::SplinePathAnimator>()) return a->moving();
+  return false;
+}
+
 }  // namespace
 
 void ContactCounter::OnCollisionEnter(const eng::Collision& c) {
@@ -85,6 +105,8 @@ std::vector<Footprint> SceneObstacles(const eng::GameObject* skip) {
       for (eng::Collider* c : root->GetComponentsInChildren<eng::Collider>()) {
         if (c->isTrigger || !c->enabled() || !c->gameObject()->activeInHierarchy()) continue;
         if (skip && Below(c->gameObject(), skip)) continue;
+        // A moving traffic car is not where the plan would meet it: the follower waits for it.
+        if (OnMovingTraffic(c->gameObject())) continue;
         const eng::Transform& t = c->gameObject()->transform;
         std::vector<glm::vec3> pts;
         if (auto* box = dynamic_cast<eng::BoxCollider*>(c)) {
@@ -313,7 +335,38 @@ void Autopilot::Drive(platform::CarController* car, GMTaskObjects& t, float dt) 
       return;
     }
   }
+  if (WaitForTraffic(*car)) return;
   Follow(*car, dt);
+}
+
+bool Autopilot::WaitForTraffic(platform::CarController& car) {
+  // One that was moving has stopped: plan again round it where it stands.
+  for (auto& r : movingAtPlan_) {
+    platform::SplinePathAnimator* a = r.get();
+    if (a && !a->moving()) {
+      havePlan_ = false;
+      Hold(car, 0, 1, 0);
+      SetStatus("planning again round a traffic car that stopped");
+      return true;
+    }
+  }
+  const eng::Transform& tr = car.gameObject()->transform;
+  const GroundPose me{tr.position().x, tr.position().z, tr.eulerAngles().y};
+  const bool reversing = segment_ < segments_.size() && segments_[segment_].reverse;
+  for (platform::SplinePathAnimator* a : TrafficCars()) {
+    if (!a->moving()) continue;
+    bool known = false;
+    for (auto& r : movingAtPlan_) known = known || r.get() == a;
+    if (!known) movingAtPlan_.push_back(a);
+    const eng::Transform& t = a->gameObject()->transform;
+    const GroundPose other{t.position().x, t.position().z, t.eulerAngles().y};
+    if (YieldToTraffic(me, reversing, other, a->speed, 9.0f, geometry_.width * 0.5f)) {
+      Hold(car, 0, 1, 0);
+      SetStatus(fmt::format("waiting for {} to pass", a->gameObject()->name));
+      return true;
+    }
+  }
+  return false;
 }
 
 bool Autopilot::Plan(platform::CarController& car) {
@@ -399,6 +452,9 @@ bool Autopilot::Plan(platform::CarController& car) {
     return false;
   }
   problem_.clear();
+  movingAtPlan_.clear();
+  for (platform::SplinePathAnimator* a : TrafficCars())
+    if (a->moving()) movingAtPlan_.push_back(a);
   path_ = std::move(r.points);
   if (path_.size() < 2)
     path_.push_back(path_.empty() ? PathPoint{start.x, start.z, start.heading} : path_.back());

@@ -24,7 +24,8 @@ class GameObject;
 }
 namespace platform {
 class CarController;
-}
+class SplinePathAnimator;
+}  // namespace platform
 
 namespace driving {
 
@@ -77,6 +78,9 @@ class Autopilot : public eng::Behaviour {
   void Follow(platform::CarController& car, float dt);
   void Hold(platform::CarController& car, float throttle, float brake, float steer);
   void CountContacts(eng::GameObject* vehicle);
+  // Traffic cars on the move are not planned round: the car waits while one is in its way, and
+  // plans again once one that was moving has stopped (it is then a standing obstacle).
+  bool WaitForTraffic(platform::CarController& car);
 
   std::string status_, problem_;
   int plans_ = 0;
@@ -102,6 +106,8 @@ class Autopilot : public eng::Behaviour {
   // Contacts of the vehicles driven so far.
   std::vector<eng::Ref<ContactCounter>> counters_;
   eng::Ref<platform::CarController> held_;
+  // The traffic cars seen moving since the plan was made.
+  std::vector<eng::Ref<platform::SplinePathAnimator>> movingAtPlan_;
 };
 
 // What the last `autopilot` run ended with (the play verb fills it; the level tool reads it).

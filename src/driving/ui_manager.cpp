@@ -7,6 +7,7 @@
 #include "driving/model/hud_rules.h"
 #include "driving/model/level_clock.h"
 #include "driving/model/progression.h"
+#include "driving/test_drive_status.h"
 #include "driving/vending_machine.h"
 #include "engine/fresh_run.h"
 #include "engine/game_object.h"
@@ -47,6 +48,7 @@ HudAdRemote AdRemote() {
     h.TM_HomeBtn_Int = r->TM_HomeBtn_Int;
     h.LvlEndRestartBtn_Int = r->LvlEndRestartBtn_Int;
     h.LevelCompleteNextBtn_Int = r->LevelCompleteNextBtn_Int;
+    h.TDReturnBtn_Int = r->TDReturnBtn_Int;
     h.TimeOfIntAdLoading = r->TimeOfIntAdLoading;
   }
   return h;
@@ -523,16 +525,6 @@ void UIManager::RespawnVehicle() {
   }
 }
 
-void UIManager::ReturnToVS() {
-  // The test drive's own sound switch comes with the test drive.
-  RunPlacement(static_cast<int>(HudPlacement::ReturnToVS));
-}
-
-void UIManager::DriveDone() {
-  SetActive(MinimapCanvas.get(), false);
-  LoadScene(kVehicleSelectionScene, kDriveDoneDelay);
-}
-
 void UIManager::ShowPorfileOption() {
   showProfileMessage = true;
   InvokeRealtime("ShowPorfileOption", 1.0f, [this] {
@@ -597,6 +589,16 @@ void UIManager::LoadScene(int scene, float delay) {
     }
     eng::SceneManager::LoadSceneAsync(index);
   }(scene, delay, overlay));
+}
+
+void UIManager::ReturnToVS() {
+  if (auto* td = TestDriveStatus::Instance.get()) td->disableVehicleSound();
+  RunPlacement(static_cast<int>(HudPlacement::ReturnToVS));
+}
+
+void UIManager::DriveDone() {
+  SetActive(MinimapCanvas.get(), false);
+  LoadScene(kVehicleSelectionScene, kDriveDoneDelay);
 }
 
 }  // namespace driving

@@ -95,12 +95,14 @@ class UIManager : public eng::Behaviour {
   // A scene load after `delay` game seconds (kReloadScene: the active scene again). A scene that
   // is not in this build is logged and the game stays where it is.
   void LoadScene(int scene, float delay);
+  // The test drive's return button: the vehicle silenced, an interstitial where allowed, then
+  // DriveDone() (the minimap off, vehicle selection after kDriveDoneDelay).
+  void ReturnToVS();
+  void DriveDone();
 
   // The other buttons of the driving HUD, each called by its operation name.
   void SkipLevel();       // the reward of the "SkipLevel" video
   void RespawnVehicle();  // moves the car aside
-  void ReturnToVS();      // the test drive's return (interstitial rule, then DriveDone)
-  void DriveDone();
   void ShowPorfileOption();
   void CloseProfileOption();
   void CashReward();  // the reward of the "RewardedYes" video

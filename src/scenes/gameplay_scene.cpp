@@ -43,6 +43,7 @@
 #include "platform/vehicle_kit.h"
 #include "scenes/boss_scene.h"
 #include "scenes/gameplay_rewards.h"
+#include "scenes/gameplay_traffic.h"
 #include "scenes/rate_us_panel.h"
 #include "scenes/scene_list.h"
 #include "state/selection.h"
@@ -414,6 +415,8 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
   // The player cars and the mode's own vehicles, hidden until chosen.
   GameObject* vehicles = s.CreateObject("Vehicles", root);
   std::map<std::string, GameObject*> shared = world;
+  GameObject* trafficSpawner = scenes::BuildTrafficSpawner(s, root);
+  gm->TrafficSpawner_City = trafficSpawner;
   for (int idx : mode.AllVehicle) {
     if (!cars.Has(idx)) continue;
     const auto& e = cars.cars[static_cast<size_t>(idx)];
@@ -484,6 +487,7 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
       if (o.tag == "human")
         g->AddComponent<driving::AnimatorControl>()->anim = g->AddComponent<eng::Animator>();
     }
+    scenes::BuildGroupTraffic(s, lg.traffic, cars, group, trafficSpawner);
     driving::LevelDetailsObjects rec;
     rec.timer = lg.details.timer;
     rec.totalTask = lg.details.totalTask;
@@ -702,6 +706,10 @@ void BuildGameplay(eng::Scene& s, int index) {
   };
   auto* switcher = s.CreateObject("ActivateModes")->AddComponent<ActivateModes>();
   for (const auto& m : file.modes) {
+    if (m.root == driving::ModeRoot::TestDriveMode) {
+      switcher->TestDriveMode = scenes::BuildTestDriveMode(s, m, cars, hud, cam, makeVehicle);
+      continue;
+    }
     GameObject* root = BuildMode(s, m, cars, world, views);
     scenes::AttachRewardCars(s, m, cars, root, rewards, makeVehicle);
     switch (m.root) {
@@ -730,6 +738,12 @@ void BuildGameplay(eng::Scene& s, int index) {
 }
 
 }  // namespace
+
+eng::GameObject* scenes::MakePlayerVehicle(eng::Scene& s, const driving::CarEntry& e,
+                                           const std::string& name, eng::GameObject* parent,
+                                           glm::vec3 position, float heading) {
+  return MakeVehicle(s, e, name, parent, position, heading);
+}
 
 void scenes::BuildGamePlay(eng::Scene& scene) {
   BuildGameplay(scene, 7);

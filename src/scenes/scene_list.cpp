@@ -17,6 +17,7 @@ const std::vector<SceneInfo>& List() {
       {101, "Test3D", &BuildTest3D},
       {102, "DailyRewards", &BuildDailyRewardsScene},
       {103, "ModePicker", &BuildModePickerScene},
+      {104, "Day_Car", &BuildDayCar},
   };
   return list;
 }

@@ -38,5 +38,6 @@ void BuildDemoScene(eng::Scene& scene);          // demo_scene.cpp
 void BuildTest3D(eng::Scene& scene);             // test3d_scene.cpp
 void BuildDailyRewardsScene(eng::Scene& scene);  // daily_rewards_scene.cpp
 void BuildModePickerScene(eng::Scene& scene);    // mode_picker_scene.cpp
+void BuildDayCar(eng::Scene& scene);             // day_car_scene.cpp
 
 }  // namespace scenes

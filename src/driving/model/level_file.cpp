@@ -47,7 +47,8 @@ enum class Kind {
   VendingObject,
   Segment,
   DistObject,
-  FixedCam
+  FixedCam,
+  TrafficCar
 };
 
 const char* KindLabel(Kind k) {
@@ -76,6 +77,8 @@ const char* KindLabel(Kind k) {
       return "a machine's distObject";
     case Kind::FixedCam:
       return "a machine's fixedCam";
+    case Kind::TrafficCar:
+      return "a traffic car";
   }
   return "an object";
 }
@@ -272,7 +275,7 @@ struct GroupReader {
 
   void Read(const Fields& f, LevelGroup* g, Registry* reg) {
     f.Known({"name", "timer", "totalTask", "tasks", "vehicles", "startPoints", "checkPoints",
-             "bays", "machines", "objects"});
+             "bays", "machines", "objects", "traffic"});
     g->name = f.Name("name", false);
     g->details.timer = f.Float("timer", 60, 1, 36000, true);
 
@@ -371,6 +374,13 @@ struct GroupReader {
       g->objects.push_back(std::move(prop));
     }
 
+    const json& tr = f.Array("traffic");
+    for (std::size_t i = 0; i < tr.size(); ++i) {
+      Fields t(tr[i], Index(f.PathOf("traffic"), i), p, "a traffic car");
+      if (!t.ok()) continue;
+      g->traffic.push_back(ReadTraffic(t, static_cast<int>(i), reg));
+    }
+
     const json& ts = f.Array("tasks", true);
     for (std::size_t i = 0; i < ts.size(); ++i) {
       Fields t(ts[i], Index(f.PathOf("tasks"), i), p, "a task");
@@ -382,6 +392,45 @@ struct GroupReader {
     if (g->details.totalTask > static_cast<int>(ts.size()))
       f.Fail("totalTask", std::to_string(g->details.totalTask) + " is more than the " +
                               std::to_string(ts.size()) + " tasks of the level");
+  }
+
+  TrafficCar ReadTraffic(const Fields& t, int i, Registry* reg) {
+    t.Known({"name", "car", "path", "speed", "tyreSpeed", "zone"});
+    TrafficCar c;
+    c.name = t.Name("name", true);
+    Register(*reg, &world, c.name, {Kind::TrafficCar, i}, t, "name");
+    c.car = t.Int("car", 15, 0, 1 << 20, false);
+    if (!cars.Has(c.car))
+      t.Fail("car", "car " + std::to_string(c.car) + " is not in the car catalogue (0.." +
+                        std::to_string(static_cast<int>(cars.cars.size()) - 1) + ")");
+    c.speed = t.Float("speed", 5, 0.1, 60);
+    c.tyreSpeed = t.Float("tyreSpeed", 720, 0, 36000);
+    const json& pts = t.Array("path", true);
+    for (std::size_t k = 0; k < pts.size(); ++k) {
+      Vec3 v;
+      const std::string at = Index(t.PathOf("path"), k);
+      if (!check::ReadVector(pts[k], at, p, -kWorld, kWorld, &v)) continue;
+      if (!c.path.empty() && Length(Sub(v, c.path.back())) <= 0.5f) {
+        p.Add(at, "is within 0.5 m of the point before; a path's points must be apart");
+        continue;
+      }
+      c.path.push_back(v);
+    }
+    if (t.Has("path") && pts.is_array() && pts.size() < 2)
+      t.Fail("path", "needs at least 2 points (the car's start and its end)");
+    if (const json* z = t.Get("zone")) {
+      Fields zf(*z, t.PathOf("zone"), p, "a traffic zone");
+      if (zf.ok()) {
+        zf.Known({"position", "heading", "size"});
+        c.zone.position = zf.Vector("position", {}, -kWorld, kWorld, true);
+        c.zone.heading = zf.Float("heading", 0, -kAngle, kAngle);
+        c.zone.size = zf.Vector("size", c.zone.size, 0, kBig, false);
+        if (!Positive(c.zone.size)) zf.Fail("size", "every side must be above 0");
+      }
+    } else {
+      t.Fail("zone", "is missing (where the player's vehicle starts the car)");
+    }
+    return c;
   }
 
   void ReadMachine(const Fields& m, int i, LevelGroup* g, Registry* reg) {
@@ -634,7 +683,7 @@ bool Load(const json& doc, check::Problems& p, const CarCatalog& cars, LevelFile
     if (!f.ok()) continue;
     f.Known({"useCheckpoints", "parkingObjectForRef", "vendingMachineDiablePoints", "AllVehicle",
              "currentSelectedCar", "gameCamera", "FollowCameraTruck", "Minimap", "levels",
-             "Selected_Car", "fillDuration"});
+             "Selected_Car", "fillDuration", "SpawnVehicle"});
     ModeLevels m;
     m.root = info->root;
     m.useCheckpoints = f.Bool("useCheckpoints", false);
@@ -692,6 +741,20 @@ bool Load(const json& doc, check::Problems& p, const CarCatalog& cars, LevelFile
         m.hasFollowCameraTruck = true;
         m.followCameraTruckDistance = c.Float("distance", 12, 0.5, 200, true);
         m.followCameraTruckHeight = c.Float("height", 5, -50, 200, true);
+      }
+    }
+    if (const json* j = f.Get("SpawnVehicle")) {
+      if (m.root != ModeRoot::TestDriveMode) {
+        f.Fail("SpawnVehicle", "only the TestDriveMode root has a spawn point");
+      } else {
+        Fields c(*j, f.PathOf("SpawnVehicle"), p, "the spawn point");
+        if (c.ok()) {
+          c.Known({"position", "heading"});
+          m.hasSpawnVehicle = true;
+          m.SpawnVehicle.name = "SpawnVehicle";
+          m.SpawnVehicle.position = c.Vector("position", {}, -kWorld, kWorld, true);
+          m.SpawnVehicle.heading = c.Float("heading", 0, -kAngle, kAngle);
+        }
       }
     }
     if (const json* j = f.Get("Minimap")) {

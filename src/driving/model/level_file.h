@@ -146,6 +146,25 @@ struct GMTask {
   std::string ReSpawnPos;
 };
 
+// A traffic car: a catalogue car that stands at the first point of its path until the player's
+// vehicle enters its zone, then drives the path (a curve through the points) at `speed` metres a
+// second and stops at the last point, for good. It is a solid moving obstacle tagged
+// "TrafficCar"; its wheels spin at `tyreSpeed` degrees a second while it drives.
+struct TrafficZone {
+  Vec3 position;
+  float heading = 0.0f;
+  Vec3 size{8.0f, 3.0f, 8.0f};
+};
+
+struct TrafficCar {
+  std::string name;
+  int car = 15;
+  std::vector<Vec3> path;  // at least two points, each more than 0.5 m from the one before
+  float speed = 5.0f;
+  float tyreSpeed = 720.0f;
+  TrafficZone zone;
+};
+
 struct LevelDetails {
   float timer = 60.0f;
   int totalTask = 0;
@@ -161,6 +180,7 @@ struct LevelGroup {
   std::vector<Bay> bays;
   std::vector<CraneMachine> machines;
   std::vector<Prop> objects;  // obstacles (tagged) and named props
+  std::vector<TrafficCar> traffic;
 };
 
 enum class ModeRoot {
@@ -205,6 +225,10 @@ struct ModeLevels {
   // BossMode only: the seconds the boss panel's bar takes to fill when a boss level opens.
   float fillDuration = 1.5f;
   std::vector<LevelGroup> levels;
+  // The test drive's start: where the tried car stands (TestDriveMode only; without it, the
+  // world's origin facing +Z).
+  bool hasSpawnVehicle = false;
+  StartPoint SpawnVehicle;
 };
 
 struct LevelFile {
