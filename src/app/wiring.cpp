@@ -5,6 +5,7 @@
 #include "engine/physics.h"
 #include "frontend/frontend_play_verbs.h"
 #include "frontend/launch_play_verbs.h"
+#include "frontend/selection_play_verbs.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "platform/ad_network.h"
@@ -49,9 +50,10 @@ void AddGameVerbs(play::VerbTable& table) {
   // drive, place, hold, expect interactable / not-interactable / near, levels
   driving::AddPlayVerbs(table);
   driving::AddAutopilotPlayVerbs(table);  // autopilot, expect parked / autopilot
-  frontend::AddPlayVerbs(table);  // clock, expect loading
+  frontend::AddPlayVerbs(table);          // clock, expect loading
   // setting, expect requested / opened, click-link
   frontend::AddLaunchPlayVerbs(table);
+  frontend::AddSelectionPlayVerbs(table);  // type, expect car, rewards-store
   // The window build adds the front end's verbs (desktop::AddPlayVerbs: screenshot) on top of
   // these where it runs a script; the headless core cannot link them.
 }

@@ -6,6 +6,8 @@ const std::vector<SceneInfo>& List() {
   static const std::vector<SceneInfo> list = {
       {0, "Consent", &BuildConsent},
       {1, "Cutscene", &BuildCutscene},
+      {4, "VehicleSelection", &BuildVehicleSelection},
+      {6, "LevelSelection", &BuildLevelSelection},
       {7, "GamePlay", &BuildGamePlay},
       {8, "Classic", &BuildClassic},
       {9, "parking levels", &BuildParkingLevels},

@@ -27,6 +27,8 @@ inline constexpr const char* kPacksSetting = "puzzle.packs";
 // The builders, one per scene file.
 void BuildConsent(eng::Scene& scene);            // consent_scene.cpp
 void BuildCutscene(eng::Scene& scene);           // cutscene_scene.cpp
+void BuildVehicleSelection(eng::Scene& scene);   // vehicle_selection_scene.cpp
+void BuildLevelSelection(eng::Scene& scene);     // level_selection_scene.cpp
 void BuildGamePlay(eng::Scene& scene);           // gameplay_scene.cpp
 void BuildClassic(eng::Scene& scene);            // gameplay_scene.cpp
 void BuildParkingLevels(eng::Scene& scene);      // gameplay_scene.cpp
