@@ -142,7 +142,7 @@ void scenes::BuildVehicleSelection(eng::Scene& scene) {
 
   // The showroom: a camera on the turntable, the sun, the rings around it.
   GameObject* camGo = scene.CreateObject("Main Camera");
-  camGo->transform.SetPosition({0.0f, 2.6f, -8.5f});
+  camGo->transform.SetPosition({4.6f, 2.5f, 7.4f});
   camGo->transform.LookAt({0.0f, 0.6f, 0.0f});
   auto* camera = camGo->AddComponent<eng::Camera>();
   camera->fieldOfView = 45.0f;
@@ -166,7 +166,7 @@ void scenes::BuildVehicleSelection(eng::Scene& scene) {
     for (int r = 0; r < 2; ++r) {
       GameObject* ring =
           Part(scene, "Ring", ringsGo, eng::Shape::Kind::Ring, {0, 0.05f + 0.01f * r, 0},
-               {6.8f + 0.5f * r, 0.05f, 6.8f + 0.5f * r}, ringColors[set]);
+               {6.6f + 0.6f * r, 0.05f, 6.6f + 0.6f * r}, ringColors[set]);
       ring->GetComponent<eng::Shape>()->emissive = true;
       ring->SetActive(set == 0);
       objs.emplace_back(ring);
