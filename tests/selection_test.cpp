@@ -529,4 +529,81 @@ TEST_F(SelectionEngineTest, CarRingsShowTheStoredSet) {
   }
 }
 
+TEST_F(SelectionEngineTest, CoinsPanelPaysOneHundredPerVideoToTheStoredBalance) {
+  Boot();
+  eng::PlayerPrefs::SetInt("Coins", 30);
+  auto* go = scene().CreateObject("GetCoins");
+  go->SetActive(false);
+  auto* gc = go->AddComponent<GetCoins>();
+  auto* offer = scene().CreateObject("Offer");
+  auto* got = scene().CreateObject("Got");
+  auto* none = scene().CreateObject("None");
+  got->SetActive(false);
+  none->SetActive(false);
+  gc->RewardedVideo_Getcoins_Panel = offer;
+  gc->GotCoins_Panel = got;
+  gc->NotRewardedVideo = none;
+  go->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(GetCoins::Instance.get(), gc);
+  gc->OpenGetcoins_Panel();
+  EXPECT_EQ(GetCoins::CheckGetCoinpanel, 1);
+  gc->NoCashReward();
+  EXPECT_TRUE(none->activeSelf());
+  EXPECT_FALSE(offer->activeSelf());
+  EXPECT_EQ(eng::PlayerPrefs::GetInt("Coins"), 30);
+  GetCoins::CheckGetCoinpanel = 2;  // the panel pays 100 whatever the offer says
+  gc->CashReward();
+  eng::PlayerPrefs::SetInt("Coins", eng::PlayerPrefs::GetInt("Coins") + 5);  // another screen
+  gc->CashReward();
+  EXPECT_EQ(eng::PlayerPrefs::GetInt("Coins"), 235);
+  EXPECT_TRUE(got->activeSelf());
+  // A second panel leaves the first one the role and goes.
+  auto* second = scene().CreateObject("GetCoins2")->AddComponent<GetCoins>();
+  Frames(1);
+  EXPECT_EQ(GetCoins::Instance.get(), gc);
+  (void)second;
+
+  auto* texts = scene().CreateObject("Texts");
+  texts->SetActive(false);
+  auto* cu = texts->AddComponent<CurrencyUpdater>();
+  auto* t1 = scene().CreateObject("T1", texts)->AddComponent<eng::Text>();
+  auto* t2 = scene().CreateObject("T2", texts)->AddComponent<eng::Text>();
+  cu->coinTexts = {t1, t2};
+  texts->SetActive(true);
+  EXPECT_EQ(t1->text, "235");
+  EXPECT_EQ(t2->text, "235");
+}
+
+TEST_F(SelectionEngineTest, SkiesFollowTheNightFlagAndTheBossLevel) {
+  for (bool night : {false, true}) {
+    Boot();
+    auto* level = scene().CreateObject("Level")->AddComponent<LevelStuff>();
+    level->isNight = night;
+    auto* cam = scene().CreateObject("Camera")->AddComponent<eng::Camera>();
+    auto* sun = scene().CreateObject("Sun")->AddComponent<eng::Light>();
+    const float dayAmbient = sun->ambient;
+    auto* sky = scene().CreateObject("Sky")->AddComponent<SkyBoxHandler>();
+    sky->camera = cam;
+    sky->sun = sun;
+    sky->skyboxes = {{{0.4f, 0.6f, 0.8f, 1}, {1, 1, 1}}, {{0.02f, 0.02f, 0.08f, 1}, {1, 1, 1}}};
+    Frames(1);
+    EXPECT_EQ(sky->usedSky(), night ? 1 : 0);
+    EXPECT_FLOAT_EQ(cam->clearColor.z, night ? 0.08f : 0.8f);
+    EXPECT_EQ(sun->ambient == dayAmbient, !night);
+  }
+  for (int boss : {0, 1}) {
+    Boot();
+    eng::PlayerPrefs::SetInt("bossMode", boss);
+    auto* cam = scene().CreateObject("Camera")->AddComponent<eng::Camera>();
+    auto* changer = scene().CreateObject("Sky")->AddComponent<SkyboxChanger>();
+    changer->camera = cam;
+    changer->CitySkyBox.clearColor = {0, 0, 1, 1};
+    changer->BossLvlSkyBox.clearColor = {1, 0, 0, 1};
+    Frames(1);
+    EXPECT_EQ(changer->usedBossSky, boss == 1);
+    EXPECT_FLOAT_EQ(cam->clearColor.x, boss == 1 ? 1.0f : 0.0f);
+  }
+}
+
 }  // namespace

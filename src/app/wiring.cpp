@@ -50,7 +50,7 @@ void AddGameVerbs(play::VerbTable& table) {
   // drive, place, hold, expect interactable / not-interactable / near, levels
   driving::AddPlayVerbs(table);
   driving::AddAutopilotPlayVerbs(table);  // autopilot, expect parked / autopilot
-  frontend::AddPlayVerbs(table);  // clock, expect loading
+  frontend::AddPlayVerbs(table);          // clock, expect loading
   // setting, expect requested / opened, click-link
   frontend::AddLaunchPlayVerbs(table);
   frontend::AddSelectionPlayVerbs(table);  // type, expect car, rewards-store
