@@ -582,7 +582,6 @@ TEST_F(SelectionEngineTest, SkiesFollowTheNightFlagAndTheBossLevel) {
     level->isNight = night;
     auto* cam = scene().CreateObject("Camera")->AddComponent<eng::Camera>();
     auto* sun = scene().CreateObject("Sun")->AddComponent<eng::Light>();
-    const float dayAmbient = sun->ambient;
     auto* sky = scene().CreateObject("Sky")->AddComponent<SkyBoxHandler>();
     sky->camera = cam;
     sky->sun = sun;
@@ -590,7 +589,7 @@ TEST_F(SelectionEngineTest, SkiesFollowTheNightFlagAndTheBossLevel) {
     Frames(1);
     EXPECT_EQ(sky->usedSky(), night ? 1 : 0);
     EXPECT_FLOAT_EQ(cam->clearColor.z, night ? 0.08f : 0.8f);
-    EXPECT_EQ(sun->ambient == dayAmbient, !night);
+    EXPECT_EQ(sun->color, night ? SkyBoxHandler::kNightAmbient : glm::vec3(1.0f));
   }
   for (int boss : {0, 1}) {
     Boot();

@@ -342,9 +342,10 @@ void SkyBoxHandler::Start() {
   ApplySky(skyboxes[static_cast<size_t>(used_)], camera.get(), sun.get());
   if (night) {
     if (auto* s = sun.get()) {
-      // The renderer's ambient is one strength: the night's colour tints the sun and sets it.
+      // The renderer's ambient is one strength and the sun one colour: the night's ambient
+      // colour lights the scene, at its mean strength.
+      s->color = kNightAmbient;
       s->ambient = (kNightAmbient.x + kNightAmbient.y + kNightAmbient.z) / 3.0f;
-      s->color = kNightAmbient / kNightAmbient.z;
     }
   }
 }
