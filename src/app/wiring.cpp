@@ -53,7 +53,8 @@ void AddGameVerbs(play::VerbTable& table) {
   frontend::AddPlayVerbs(table);          // clock, expect loading
   // setting, expect requested / opened, click-link
   frontend::AddLaunchPlayVerbs(table);
-  frontend::AddSelectionPlayVerbs(table);  // type, expect car, rewards-store
+  // type, expect car, rewards-store
+  frontend::AddSelectionPlayVerbs(table);
   // The window build adds the front end's verbs (desktop::AddPlayVerbs: screenshot) on top of
   // these where it runs a script; the headless core cannot link them.
 }

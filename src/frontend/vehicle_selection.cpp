@@ -81,6 +81,10 @@ void VehicleSelectionScreen::OnEnable() {
     eng::PlayerPrefs::SetInt("CarID", granted);
     CarChangingButtons(granted);
   }
+  // Back from a test drive "CarID" names a car the player does not own: it is shown, but no
+  // level may drive it until it is bought or unlocked.
+  if (!GlobalPrefs::IsCarOwned(eng::PlayerPrefs::GetInt("CarID")))
+    VehicleSelection::CarSelection = false;
   Progression(platform::ProgressionStatus::Started);
   if (auto* l = Loadingscreen.get())
     l->sceneIndex = menu::VehicleSelectionNextScene(CurrentScene());
