@@ -13,6 +13,8 @@
 #include <regex>
 #include <set>
 
+#include "app/play/play_api.h"
+#include "app/wiring.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/prefs.h"
@@ -602,6 +604,21 @@ TEST_F(SelectionEngineTest, SkiesFollowTheNightFlagAndTheBossLevel) {
     Frames(1);
     EXPECT_EQ(changer->usedBossSky, boss == 1);
     EXPECT_FLOAT_EQ(cam->clearColor.x, boss == 1 ? 1.0f : 0.0f);
+  }
+}
+
+// A car that is not owned (left in "CarID" by a test drive) is shown when the screen opens but
+// is never handed to a level as the picked car.
+TEST(VehicleScreen, OpensWithoutPickingACarThePlayerDoesNotOwn) {
+  for (bool owned : {false, true}) {
+    std::string out;
+    const std::string script = std::string("fresh\n") + (owned ? "pref Car5 int 3\n" : "") +
+                               "select plaza 0 5\nlaunch VehicleSelection\nwait 0.5\n"
+                               "expect car 5\n";
+    const int rc =
+        play::RunScriptText(script, TIGHTSPOT_TEST_DIR "/play", "", &out, &app::GameVerbs());
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_EQ(VehicleSelection::CarSelection, owned) << (owned ? "owned" : "not owned");
   }
 }
 
