@@ -257,6 +257,12 @@ void scenes::BuildVehicleSelection(eng::Scene& scene) {
       .Bind("RewardedYes", [vs] { vs->RewardedYes(); })
       .Bind("Okbtn", [vs] { vs->Okbtn(); })
       .Apply(canvas);
-  scenes::BuildProfilePanel(holder);
+  // The profile sits over the screen but under its dialogs and the loading overlay.
+  if (GameObject* profile = scenes::BuildProfilePanel(canvas)) {
+    int below = 0;
+    for (size_t i = 0; i < canvas->childCount(); ++i)
+      if (canvas->child(i) == buy) below = static_cast<int>(i);
+    profile->SetSiblingIndex(below);
+  }
   holder->SetActive(true);
 }
