@@ -5,6 +5,7 @@
 #include "engine/physics.h"
 #include "frontend/frontend_play_verbs.h"
 #include "frontend/launch_play_verbs.h"
+#include "frontend/selection_play_verbs.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "platform/ad_network.h"
@@ -52,6 +53,8 @@ void AddGameVerbs(play::VerbTable& table) {
   frontend::AddPlayVerbs(table);          // clock, expect loading / progress / slider
   // setting, expect requested / opened, click-link
   frontend::AddLaunchPlayVerbs(table);
+  // type, expect car, rewards-store
+  frontend::AddSelectionPlayVerbs(table);
   // The window build adds the front end's verbs (desktop::AddPlayVerbs: screenshot) on top of
   // these where it runs a script; the headless core cannot link them.
 }

@@ -1047,6 +1047,12 @@ void PrefsStore::SetString(std::string_view key, std::string_view value) {
   impl_->Set(key, std::string(value));
 }
 
+void PrefsStore::SetIntsTogether(
+    std::initializer_list<std::pair<std::string_view, int32_t>> values) {
+  for (const auto& [key, value] : values) impl_->Set(key, value);
+  CommitFrame();
+}
+
 void PrefsStore::CommitFrame() {
   if (impl_->pending.empty()) return;
   if (!impl_->backend) {  // abandoned: nothing reaches disk any more
@@ -1122,6 +1128,11 @@ void PlayerPrefs::SetFloat(std::string_view key, float value) {
 }
 void PlayerPrefs::SetString(std::string_view key, std::string_view value) {
   if (PrefsStore* s = WritableStore(key)) s->SetString(key, value);
+}
+void PlayerPrefs::SetIntsTogether(
+    std::initializer_list<std::pair<std::string_view, int32_t>> values) {
+  if (values.size() == 0) return;
+  if (PrefsStore* s = WritableStore(values.begin()->first)) s->SetIntsTogether(values);
 }
 void PlayerPrefs::Save() {
   if (g_store) g_store->Flush();

@@ -5,6 +5,7 @@
 // reading it as another kind gives the read default.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,6 +62,11 @@ class PrefsStore {
   void SetInt(std::string_view key, int32_t value);
   void SetFloat(std::string_view key, float value);
   void SetString(std::string_view key, std::string_view value);
+  // Writes several integers that only make sense together (a purchase: the item and the lower
+  // balance) and commits them now, with whatever else is pending, in one transaction: a process
+  // that dies at any moment keeps all of them or none. When the disk refuses the commit they
+  // stay pending together and the next commit tries them again as one.
+  void SetIntsTogether(std::initializer_list<std::pair<std::string_view, int32_t>> values);
 
   // Commits the writes of this frame in one transaction. Cheap when nothing changed.
   void CommitFrame();
@@ -87,6 +93,7 @@ class PlayerPrefs {
   static void SetInt(std::string_view key, int32_t value);
   static void SetFloat(std::string_view key, float value);
   static void SetString(std::string_view key, std::string_view value);
+  static void SetIntsTogether(std::initializer_list<std::pair<std::string_view, int32_t>> values);
   static void Save();
   // The store the facade talks to; the engine installs it at start.
   static PrefsStore* Store();

@@ -30,6 +30,8 @@ void BuildCutscene(eng::Scene& scene);           // cutscene_scene.cpp
 void BuildMainMenu(eng::Scene& scene);           // main_menu_scene.cpp
 void BuildModeSelection(eng::Scene& scene);      // mode_selection_scene.cpp
 void BuildClassicGroup(eng::Scene& scene);       // mode_selection_scene.cpp
+void BuildVehicleSelection(eng::Scene& scene);   // vehicle_selection_scene.cpp
+void BuildLevelSelection(eng::Scene& scene);     // level_selection_scene.cpp
 void BuildGamePlay(eng::Scene& scene);           // gameplay_scene.cpp
 void BuildClassic(eng::Scene& scene);            // gameplay_scene.cpp
 void BuildParkingLevels(eng::Scene& scene);      // gameplay_scene.cpp
