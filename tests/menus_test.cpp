@@ -75,7 +75,7 @@ TEST(ModeSelectionScreen, EachChoiceLeavesOnlyItsOwnMainFlag) {
     int rc = 0;
     const std::string out = RunMenus(
         std::string(kAllOpen) + "launch ModeSelection\nwait 0.5\nclick SelectMode:" + c.first +
-            "\nwait 6\nclick SelectMode:" + c.then + "\n",
+            "\nwait 6\nlaunch ModeSelection\nwait 0.5\nclick SelectMode:" + c.then + "\n",
         &rc);
     ASSERT_EQ(rc, 0) << out;
     const Flags f = Now();
@@ -103,12 +103,14 @@ TEST(ModeSelectionScreen, ClassicEntriesAddTheirFlagAndTheScreenClearsTwoOfThemA
   EXPECT_EQ(ModeSelection::ModeCount, 6);
   EXPECT_EQ(ModeSelection::totalLevels, 0);  // unchanged by an entry of the group
   // Back on the screen in the same run: rush hour and traffic are cleared, normal stays. (Crane
-  // with its vehicle screen skipped makes the classic screen's back lead to mode selection.)
+  // with its vehicle screen skipped goes to level selection, whose back leads to the classic
+  // screen, and the classic screen's back leads to mode selection.)
   out = RunMenus(
       "ads interstitial none\nremote {\"VS_Skip_Crane\":0}\npref CraneMode int 1\n"
       "pref CNormalMode int 1\npref CRushMode int 1\npref CTrafficMode int 1\n"
-      "launch ModeSelection\nwait 0.5\nclick SelectMode:crane\nwait 6\nclick SwitchScene:5\n"
-      "wait 6.5\nexpect scene ClassicGroup\nclick SelectMode:normal\nclick SelectMode:trafficJam\n"
+      "launch ModeSelection\nwait 0.5\nclick SelectMode:crane\nwait 6\nexpect scene "
+      "LevelSelection\nclick Back\nwait 9\n"
+      "expect scene ClassicGroup\nclick SelectMode:normal\nclick SelectMode:trafficJam\n"
       "click BackButton\nwait 6.5\nexpect scene ModeSelection\nclick SwitchScene:5\nwait 6.5\n"
       "expect scene ClassicGroup\n",
       &rc);
@@ -125,8 +127,8 @@ TEST(ModeSelectionScreen, ADirectStartAfterACraneChoicePlaysProPlaza) {
   const std::string out = RunMenus(
       "ads interstitial none\nremote {\"ST_Play_DL\":1}\npref CraneMode int 1\n"
       "pref FIRST_TIME_REWARD int 1\n"
-      "launch ModeSelection\nwait 0.5\nclick SelectMode:crane\nwait 6\nclick BackButton\n"
-      "wait 6.5\nexpect scene MainMenu\nclick Play\nwait 6.5\nexpect scene GamePlay\n"
+      "launch ModeSelection\nwait 0.5\nclick SelectMode:crane\nwait 6\nexpect scene "
+      "VehicleSelection\nlaunch MainMenu\nwait 0.5\nclick Play\nwait 6.5\nexpect scene GamePlay\n"
       "expect active ProPlazaMode\nexpect inactive CraneMode\n",
       &rc);
   ASSERT_EQ(rc, 0) << out;
