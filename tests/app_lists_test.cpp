@@ -53,6 +53,20 @@ TEST(SceneList, IsWhatTheAppReadsAndPutsBackIntoAClearedRegistry) {
   }
 }
 
+// A display name with a space has a one-word alias for --scene and play scripts; every scene
+// name or alias is one word otherwise.
+TEST(SceneList, ANameWithASpaceHasAOneWordAlias) {
+  EXPECT_EQ(app::GameApp::ResolveScene("ParkingLevels"), 9);
+  EXPECT_EQ(app::GameApp::ResolveScene("parking levels"), 9);
+  for (const auto& s : scenes::List()) {
+    const std::string name = s.name;
+    if (name.find(' ') == std::string::npos) continue;
+    ASSERT_NE(s.alias, nullptr) << name;
+    EXPECT_EQ(std::string(s.alias).find(' '), std::string::npos) << s.alias;
+    EXPECT_EQ(app::GameApp::ResolveScene(s.alias), s.index) << s.alias;
+  }
+}
+
 TEST(SceneList, EverySceneLaunchesUnderItsName) {
   for (const auto& s : scenes::List()) {
     app::GameOptions o;

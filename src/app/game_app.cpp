@@ -55,6 +55,8 @@ int GameApp::ResolveScene(std::string_view scene, std::string* error) {
   } else {
     index = eng::SceneManager::IndexOf(scene);
     if (index >= 0) return index;
+    for (const scenes::SceneInfo& e : scenes::List())
+      if (e.alias && scene == e.alias && eng::SceneManager::IsRegistered(e.index)) return e.index;
   }
   if (error) *error = "unknown scene '" + std::string(scene) + "'; known scenes: " + SceneList();
   return -1;

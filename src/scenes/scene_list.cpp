@@ -13,7 +13,7 @@ const std::vector<SceneInfo>& List() {
       {6, "LevelSelection", &BuildLevelSelection},
       {7, "GamePlay", &BuildGamePlay},
       {8, "Classic", &BuildClassic},
-      {9, "parking levels", &BuildParkingLevels},
+      {9, "parking levels", &BuildParkingLevels, "ParkingLevels"},
       {10, "TrafficJam", &BuildTrafficJam},
       {100, "Demo", &BuildDemoScene},
       {101, "Test3D", &BuildTest3D},

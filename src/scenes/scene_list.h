@@ -15,6 +15,7 @@ struct SceneInfo {
   int index;         // the build index (SceneManager::LoadScene)
   const char* name;  // what --scene, `launch` and `expect scene` accept besides the index
   void (*build)(eng::Scene&);
+  const char* alias = nullptr;  // a one-word name too, for a display name with a space
 };
 
 // Every scene of the game, in index order.

@@ -394,7 +394,11 @@ std::string Runner::ExpectScene(const Line& l) {
                       : s        ? fmt::format("{} {}", s->buildIndex(), s->name())
                                  : "no active scene";
   int want = 0;
-  bool match = s && (ParseInt(l.args[0], &want) ? s->buildIndex() == want : s->name() == l.args[0]);
+  // A name is the scene's display name or its one-word alias ("ParkingLevels").
+  bool match = s && (ParseInt(l.args[0], &want)
+                         ? s->buildIndex() == want
+                         : s->name() == l.args[0] ||
+                               app::GameApp::ResolveScene(l.args[0]) == s->buildIndex());
   if (match) return {};
   return "expected " + l.args[0] + ", found " + found;
 }
