@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 #include <queue>
-#include <unordered_map>
 
 namespace driving {
 
@@ -51,23 +50,33 @@ struct Raster {
   float x0 = 0, z0 = 0, cell = 0.2f;
   int nx = 0, nz = 0;
   std::vector<uint8_t> v;
+  // A look-up is on the search's hottest path: a multiply and a compare in floats (which also
+  // turns a NaN away), then truncation, which is the floor for the non-negative values left.
+  float inv = 5.0f, fnx = 0, fnz = 0;
+  void Size(float cellSize, float ax0, float az0, float ax1, float az1) {
+    cell = cellSize, inv = 1.0f / cellSize;
+    x0 = ax0, z0 = az0;
+    nx = std::max(1, static_cast<int>(std::ceil((ax1 - ax0) / cell)));
+    nz = std::max(1, static_cast<int>(std::ceil((az1 - az0) / cell)));
+    fnx = static_cast<float>(nx), fnz = static_cast<float>(nz);
+  }
   uint8_t At(float x, float z) const {
-    int ix = static_cast<int>(std::floor((x - x0) / cell));
-    int iz = static_cast<int>(std::floor((z - z0) / cell));
-    if (ix < 0 || iz < 0 || ix >= nx || iz >= nz) return 2;
-    return v[static_cast<size_t>(iz) * nx + ix];
+    const float fx = (x - x0) * inv, fz = (z - z0) * inv;
+    if (!(fx >= 0.0f && fx < fnx && fz >= 0.0f && fz < fnz)) return 2;
+    return v[static_cast<size_t>(static_cast<int>(fz)) * static_cast<size_t>(nx) +
+             static_cast<size_t>(static_cast<int>(fx))];
   }
 };
 
-float DistToRect(float px, float pz, const Footprint& f) {
-  const float h = f.heading * kDeg;
+// The squared distance from a point to a rectangle whose heading has sine `sh`, cosine `ch`.
+float Dist2ToRect(float px, float pz, const Footprint& f, float sh, float ch) {
   const float dx = px - f.x, dz = pz - f.z;
   // The rectangle's right is (cos h, -sin h), its forward (sin h, cos h).
-  const float lx = dx * std::cos(h) - dz * std::sin(h);
-  const float lz = dx * std::sin(h) + dz * std::cos(h);
+  const float lx = dx * ch - dz * sh;
+  const float lz = dx * sh + dz * ch;
   const float ex = std::max(std::abs(lx) - f.halfWidth, 0.0f);
   const float ez = std::max(std::abs(lz) - f.halfLength, 0.0f);
-  return std::sqrt(ex * ex + ez * ez);
+  return ex * ex + ez * ez;
 }
 
 void Rasterise(Raster& r, const std::vector<Footprint>& obstacles, float grow) {
@@ -79,11 +88,14 @@ void Rasterise(Raster& r, const std::vector<Footprint>& obstacles, float grow) {
     const int iz0 = std::max(0, static_cast<int>(std::floor((f.z - ext - r.z0) / r.cell)));
     const int iz1 = std::min(r.nz - 1, static_cast<int>(std::floor((f.z + ext - r.z0) / r.cell)));
     const uint8_t bit = f.low ? 1 : 2;
+    const float sh = std::sin(f.heading * kDeg), ch = std::cos(f.heading * kDeg);
+    const float grow2 = grow * grow;
     for (int iz = iz0; iz <= iz1; ++iz)
       for (int ix = ix0; ix <= ix1; ++ix) {
         const float cx = r.x0 + (static_cast<float>(ix) + 0.5f) * r.cell;
         const float cz = r.z0 + (static_cast<float>(iz) + 0.5f) * r.cell;
-        if (DistToRect(cx, cz, f) <= grow) r.v[static_cast<size_t>(iz) * r.nx + ix] |= bit;
+        if (Dist2ToRect(cx, cz, f, sh, ch) <= grow2)
+          r.v[static_cast<size_t>(iz) * r.nx + ix] |= bit;
       }
   }
 }
@@ -110,20 +122,119 @@ struct Checker {
   const Raster* raster;
   const Circles* circles;
   uint8_t mask;  // the bits that block
-  bool Free(const State& s) const {
-    const float sx = std::sin(s.h), cz = std::cos(s.h);
+  bool Free(const State& s) const { return FreeAt(s.x, s.z, std::sin(s.h), std::cos(s.h)); }
+  // The same with the heading's sine and cosine at hand.
+  bool FreeAt(float x, float z, float sh, float ch) const {
     for (float a : circles->along)
-      if (raster->At(s.x + a * sx, s.z + a * cz) & mask) return false;
+      if (raster->At(x + a * sh, z + a * ch) & mask) return false;
     return true;
   }
-  // Free along a motion from `from`, sampled every `sample` metres (the end included).
-  bool FreeAlong(State from, float half, float k, float s, float sample) const {
-    const int n = std::max(1, static_cast<int>(std::ceil(std::abs(s) / sample)));
-    for (int i = 1; i <= n; ++i)
-      if (!Free(MoveRoot(from, half, k, s * static_cast<float>(i) / static_cast<float>(n))))
-        return false;
-    return true;
+};
+
+// One of the six motions worked out once for a vehicle at the origin facing +Z: where its root
+// ends up and the body's circles at every collision sample along the way, across (its right)
+// and along. A motion from any pose is then a turn and a shift of these, with no sine in the
+// search's inner loop.
+struct Motion {
+  int dir = 1, steer = 0;
+  float k = 0, s = 0;           // curvature and signed length
+  float across = 0, along = 0;  // the end of the root
+  float turn = 0;               // the change of heading
+  std::vector<float> circles;   // per sample, per circle: across, along
+};
+
+std::vector<Motion> MakeMotions(const Circles& c, float half, float k, float step, float sample) {
+  std::vector<Motion> out;
+  for (int dir : {1, -1})
+    for (int steer : {-1, 0, 1}) {
+      Motion m;
+      m.dir = dir, m.steer = steer;
+      m.s = static_cast<float>(dir) * step;
+      m.k = static_cast<float>(steer) * k;
+      const State end = MoveRoot({0, 0, 0}, half, m.k, m.s);
+      m.across = end.x, m.along = end.z, m.turn = end.h;
+      const int n = std::max(1, static_cast<int>(std::ceil(std::abs(m.s) / sample)));
+      for (int i = 1; i <= n; ++i) {
+        const State p =
+            MoveRoot({0, 0, 0}, half, m.k, m.s * static_cast<float>(i) / static_cast<float>(n));
+        const float sh = std::sin(p.h), ch = std::cos(p.h);
+        for (float a : c.along) {
+          m.circles.push_back(p.x + a * sh);
+          m.circles.push_back(p.z + a * ch);
+        }
+      }
+      out.push_back(std::move(m));
+    }
+  return out;
+}
+
+// Whether a motion from `from` (its heading's sine `sh` and cosine `ch`) stays free.
+bool FreeMotion(const Checker& check, const State& from, float sh, float ch, const Motion& m) {
+  const float* c = m.circles.data();
+  const float* e = c + m.circles.size();
+  for (; c != e; c += 2) {
+    // Right is (cos h, -sin h), forward (sin h, cos h).
+    const float x = from.x + c[0] * ch + c[1] * sh, z = from.z - c[0] * sh + c[1] * ch;
+    if (check.raster->At(x, z) & check.mask) return false;
   }
+  return true;
+}
+
+// The end of a motion from `from`, its heading kept in 0..2 pi.
+State MotionEnd(const State& from, float sh, float ch, const Motion& m) {
+  float h = from.h + m.turn;
+  if (h >= kTwoPi) h -= kTwoPi;
+  if (h < 0.0f) h += kTwoPi;
+  return {from.x + m.across * ch + m.along * sh, from.z - m.across * sh + m.along * ch, h};
+}
+
+int FloorToInt(float v) {
+  const int i = static_cast<int>(v);
+  return v < static_cast<float>(i) ? i - 1 : i;
+}
+
+// The search's bins to their best node and whether they are closed, by open addressing: a plan
+// looks bins up millions of times.
+class BinTable {
+ public:
+  struct Slot {
+    int64_t key;
+    int node;  // the node with the lowest cost seen, or -1
+    bool closed;
+  };
+  BinTable() { slots_.assign(size_t{1} << 14, Slot{kEmpty, -1, false}); }
+  Slot& operator[](int64_t key) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    return Find(key);
+  }
+
+ private:
+  static constexpr int64_t kEmpty = std::numeric_limits<int64_t>::min();
+  static size_t Hash(int64_t key) {
+    uint64_t h = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  Slot& Find(int64_t key) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.key == key) return s;
+      if (s.key == kEmpty) {
+        s.key = key;
+        ++used_;
+        return s;
+      }
+    }
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.size() * 2, Slot{kEmpty, -1, false});
+    used_ = 0;
+    for (const Slot& s : old)
+      if (s.key != kEmpty) Find(s.key) = s;
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
 };
 
 // The cost to go: the shortest 8-way route on a grid from every cell to the goal's cell, over
@@ -310,8 +421,52 @@ void Sample(std::vector<PathPoint>& out, State from, float half, float k, float 
   }
 }
 
+// Whether the real vehicle stays free along a Dubins word from `a` (see Shot), looked at every
+// `stride` samples of each piece and at each piece's end (every sample is `sample` metres).
+// Along a piece the heading turns by the same angle from one look to the next, so one sine and
+// cosine per piece do for all of them.
+bool WordFree(const Search& sr, State a, const Dubins& w, bool reverse, int stride) {
+  State s = a;
+  for (int i = 0; i < 3; ++i) {
+    const float k = static_cast<float>(w.kind[i]) / sr.rho, len = w.len[i] * sr.rho;
+    if (len < 1e-4f) continue;
+    const int n = std::max(1, static_cast<int>(std::ceil(len / sr.opt->sample)));
+    const float ds = len / static_cast<float>(n);
+    const float s0 = std::sin(s.h), c0 = std::cos(s.h);
+    const float r = static_cast<float>(w.kind[i]) * sr.rho;  // the signed radius, 1 / k
+    const bool arc = w.kind[i] != 0;
+    const float turn = k * ds * static_cast<float>(stride);
+    const float sd = arc ? std::sin(turn) : 0.0f, cd = arc ? std::cos(turn) : 1.0f;
+    float sj = s0, cj = c0;
+    for (int j = stride; j < n + stride; j += stride) {
+      float px, pz;
+      if (j > n) {  // the piece's end, off the stride
+        j = n;
+        const float h = s.h + k * len;
+        sj = arc ? std::sin(h) : s0, cj = arc ? std::cos(h) : c0;
+      } else if (arc) {
+        const float sn = sj * cd + cj * sd, cn = cj * cd - sj * sd;
+        sj = sn, cj = cn;
+      }
+      if (arc) {
+        px = s.x + (c0 - cj) * r, pz = s.z + (sj - s0) * r;
+      } else {
+        const float d = ds * static_cast<float>(j);
+        px = s.x + d * s0, pz = s.z + d * c0;
+      }
+      // Back to the real vehicle, turned round for a shot in reverse, and on to its root.
+      const float rs = reverse ? -sj : sj, rc = reverse ? -cj : cj;
+      if (!sr.check.FreeAt(px + sr.half * rs, pz + sr.half * rc, rs, rc)) return false;
+    }
+    s = Advance(s, k, len);
+  }
+  return true;
+}
+
 // A Dubins shot from `from` to the goal: forwards, or in reverse (the vehicle turned round,
-// driven forwards), free of obstacles. Fills `out` with its points.
+// driven forwards), free of obstacles. Fills `out` with its points. A word is first looked at
+// every eighth sample, then (when that was free) at every one: a blocked word is usually found
+// out after a few look-ups.
 bool Shot(const Search& sr, State from, bool reverse, State goalRoot, std::vector<PathPoint>* out,
           float* length) {
   auto rear = [&](State r) {
@@ -320,32 +475,24 @@ bool Shot(const Search& sr, State from, bool reverse, State goalRoot, std::vecto
   State a = rear(from), b = rear(goalRoot);
   if (reverse) a.h += kPi, b.h += kPi;
   for (const Dubins& w : DubinsWords(a, b, sr.rho)) {
-    std::vector<PathPoint> pts;
+    if (!WordFree(sr, a, w, reverse, 8) || !WordFree(sr, a, w, reverse, 1)) continue;
+    // The points of the word that is free, driven piece by piece.
+    out->clear();
     State s = a;
-    bool free = true;
-    for (int i = 0; i < 3 && free; ++i) {
+    for (int i = 0; i < 3; ++i) {
       const float k = static_cast<float>(w.kind[i]) / sr.rho, len = w.len[i] * sr.rho;
       if (len < 1e-4f) continue;
       const int n = std::max(1, static_cast<int>(std::ceil(len / sr.opt->sample)));
       for (int j = 1; j <= n; ++j) {
-        State p = Advance(s, k, len * static_cast<float>(j) / static_cast<float>(n));
-        // Back to the real vehicle's root.
-        State real{p.x, p.z, reverse ? p.h - kPi : p.h};
-        State root{real.x + sr.half * std::sin(real.h), real.z + sr.half * std::cos(real.h),
-                   real.h};
-        if (!sr.check.Free(root)) {
-          free = false;
-          break;
-        }
-        pts.push_back({root.x, root.z, ToDegrees(root.h), reverse});
+        const State p = Advance(s, k, len * static_cast<float>(j) / static_cast<float>(n));
+        const State real{p.x, p.z, reverse ? p.h - kPi : p.h};
+        out->push_back({real.x + sr.half * std::sin(real.h), real.z + sr.half * std::cos(real.h),
+                        ToDegrees(real.h), reverse});
       }
       s = Advance(s, k, len);
     }
-    if (free) {
-      *out = std::move(pts);
-      *length = w.total * sr.rho;
-      return true;
-    }
+    *length = w.total * sr.rho;
+    return true;
   }
   return false;
 }
@@ -360,10 +507,7 @@ PlanResult Run(const Pose2& start, const PlanGoal& goal, const std::vector<Footp
   PlanResult res;
   const Circles circles = CoverBody(vehicle);
   Raster raster;
-  raster.cell = std::max(opt.gridCell, 0.05f);
-  raster.x0 = area.x0, raster.z0 = area.z0;
-  raster.nx = std::max(1, static_cast<int>(std::ceil((area.x1 - area.x0) / raster.cell)));
-  raster.nz = std::max(1, static_cast<int>(std::ceil((area.z1 - area.z0) / raster.cell)));
+  raster.Size(std::max(opt.gridCell, 0.05f), area.x0, area.z0, area.x1, area.z1);
   Rasterise(raster, obstacles, circles.radius);
   Search sr;
   sr.goal = &goal;
@@ -372,7 +516,9 @@ PlanResult Run(const Pose2& start, const PlanGoal& goal, const std::vector<Footp
   sr.check = {&raster, &circles, static_cast<uint8_t>(allowLow ? 2 : 3)};
   sr.half = vehicle.wheelbase * 0.5f;
   sr.rho = std::max(vehicle.turnRadius, 0.5f);
-  const State s0 = ToState(start), gs = ToState(goal.pose);
+  State s0 = ToState(start);
+  s0.h = Mod2Pi(s0.h);
+  const State gs = ToState(goal.pose);
   if (!sr.check.Free(s0)) {
     res.why = "the start is blocked";
     return res;
@@ -393,7 +539,7 @@ PlanResult Run(const Pose2& start, const PlanGoal& goal, const std::vector<Footp
   const int goalCell = ctg.Index(gs.x, gs.z);
   const bool useGrid = goalCell >= 0 && ctg.open[static_cast<size_t>(goalCell)];
   auto costToGo = [&](const State& s) -> float {
-    const float e = std::hypot(s.x - gs.x, s.z - gs.z);
+    const float e = std::sqrt((s.x - gs.x) * (s.x - gs.x) + (s.z - gs.z) * (s.z - gs.z));
     if (!useGrid) return e;
     const int i = ctg.Index(s.x, s.z);
     if (i < 0 || !ctg.open[static_cast<size_t>(i)]) return e;  // a cell cut by the raster
@@ -410,14 +556,17 @@ PlanResult Run(const Pose2& start, const PlanGoal& goal, const std::vector<Footp
 
   const int bins = std::max(8, opt.headingBins);
   const float binSize = kTwoPi / static_cast<float>(bins);
+  const float perCell = 1.0f / ctg.cell, perBin = 1.0f / binSize;
+  // Every state's heading is kept in 0..2 pi.
   auto key = [&](const State& s) -> int64_t {
-    const int64_t ix = static_cast<int64_t>(std::floor((s.x - area.x0) / ctg.cell));
-    const int64_t iz = static_cast<int64_t>(std::floor((s.z - area.z0) / ctg.cell));
-    const int64_t ih = static_cast<int64_t>(std::floor(Mod2Pi(s.h) / binSize + 0.5f)) % bins;
+    const int64_t ix = FloorToInt((s.x - area.x0) * perCell);
+    const int64_t iz = FloorToInt((s.z - area.z0) * perCell);
+    const int64_t ih = static_cast<int64_t>(s.h * perBin + 0.5f) % bins;
     return (iz * 100000 + ix) * 1000 + ih;
   };
 
   std::vector<Node> nodes;
+  nodes.reserve(4096);
   nodes.push_back({s0, 0.0f, -1, 0, 0});
   struct Open {
     float f;
@@ -425,28 +574,34 @@ PlanResult Run(const Pose2& start, const PlanGoal& goal, const std::vector<Footp
     int idx;
     bool operator>(const Open& o) const { return f != o.f ? f > o.f : seq > o.seq; }
   };
-  std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open;
-  std::unordered_map<int64_t, int> best;  // bin -> node with the lowest cost seen
-  std::unordered_map<int64_t, bool> closed;
+  std::vector<Open> openStore;
+  openStore.reserve(4096);
+  std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open(std::greater<Open>{},
+                                                                        std::move(openStore));
+  BinTable table;
   int64_t seq = 0;
   open.push({opt.heuristicWeight * costToGo(s0), seq++, 0});
-  best[key(s0)] = 0;
+  table[key(s0)].node = 0;
 
   int found = -1;
   std::vector<PathPoint> tail;
   float tailLength = 0.0f;
   const float k = 1.0f / sr.rho;
   const float step = std::max(opt.step, 0.1f);
+  const std::vector<Motion> motions = MakeMotions(circles, sr.half, k, step, opt.sample);
   while (!open.empty() && res.expansions < opt.maxExpansions) {
     const Open top = open.top();
     open.pop();
     const Node cur = nodes[static_cast<size_t>(top.idx)];
-    const int64_t ck = key(cur.s);
-    if (closed[ck]) continue;
-    closed[ck] = true;
+    {
+      BinTable::Slot& slot = table[key(cur.s)];
+      if (slot.closed) continue;
+      slot.closed = true;
+    }
     ++res.expansions;
     // At the goal?
-    const float dist = std::hypot(cur.s.x - gs.x, cur.s.z - gs.z);
+    const float dist =
+        std::sqrt((cur.s.x - gs.x) * (cur.s.x - gs.x) + (cur.s.z - gs.z) * (cur.s.z - gs.z));
     if (dist <= goal.distance && HeadingOk(cur.s.h, goal) && ArrivalOk(cur.dir, goal.arrival) &&
         cur.dir != 0) {
       found = top.idx;
@@ -454,10 +609,10 @@ PlanResult Run(const Pose2& start, const PlanGoal& goal, const std::vector<Footp
     }
     // A shot at the goal from close by: every state near it, every fifth further out.
     if (dist <= opt.shotRange && (dist < 8.0f || res.expansions % 5 == 1)) {
-      std::vector<State> goals = {gs};
-      if (goal.eitherEnd) goals.push_back({gs.x, gs.z, gs.h + kPi});
+      const State goals[2] = {gs, {gs.x, gs.z, gs.h + kPi}};
       bool hit = false;
-      for (const State& g : goals) {
+      for (int e = 0; e < (goal.eitherEnd ? 2 : 1); ++e) {
+        const State& g = goals[e];
         for (bool reverse : {false, true}) {
           if (goal.arrival == Arrival::Forward && reverse) continue;
           if (goal.arrival == Arrival::Reverse && !reverse) continue;
@@ -473,27 +628,24 @@ PlanResult Run(const Pose2& start, const PlanGoal& goal, const std::vector<Footp
         break;
       }
     }
-    for (int dir : {1, -1})
-      for (int steer : {-1, 0, 1}) {
-        const float s = static_cast<float>(dir) * step;
-        const float kk = static_cast<float>(steer) * k;
-        if (!sr.check.FreeAlong(cur.s, sr.half, kk, s, opt.sample)) continue;
-        const State ns = MoveRoot(cur.s, sr.half, kk, s);
-        float g = cur.g + step * (dir < 0 ? opt.reverseCost : 1.0f);
-        if (steer != 0) g += opt.steerCost * step;
-        if (cur.dir != 0 && steer != cur.steer) g += opt.steerChangeCost;
-        if (cur.dir != 0 && dir != cur.dir) g += opt.switchCost;
-        const float h = costToGo(ns);
-        if (!std::isfinite(h)) continue;  // cut off from the goal
-        const int64_t nk = key(ns);
-        if (closed.count(nk) && closed[nk]) continue;
-        auto it = best.find(nk);
-        if (it != best.end() && nodes[static_cast<size_t>(it->second)].g <= g) continue;
-        nodes.push_back({ns, g, top.idx, dir, steer});
-        const int idx = static_cast<int>(nodes.size()) - 1;
-        best[nk] = idx;
-        open.push({g + opt.heuristicWeight * h, seq++, idx});
-      }
+    const float sh = std::sin(cur.s.h), ch = std::cos(cur.s.h);
+    for (const Motion& m : motions) {
+      const int dir = m.dir, steer = m.steer;
+      if (!FreeMotion(sr.check, cur.s, sh, ch, m)) continue;
+      const State ns = MotionEnd(cur.s, sh, ch, m);
+      float g = cur.g + step * (dir < 0 ? opt.reverseCost : 1.0f);
+      if (steer != 0) g += opt.steerCost * step;
+      if (cur.dir != 0 && steer != cur.steer) g += opt.steerChangeCost;
+      if (cur.dir != 0 && dir != cur.dir) g += opt.switchCost;
+      const float h = costToGo(ns);
+      if (!std::isfinite(h)) continue;  // cut off from the goal
+      BinTable::Slot& slot = table[key(ns)];
+      if (slot.closed) continue;
+      if (slot.node >= 0 && nodes[static_cast<size_t>(slot.node)].g <= g) continue;
+      nodes.push_back({ns, g, top.idx, dir, steer});
+      slot.node = static_cast<int>(nodes.size()) - 1;
+      open.push({g + opt.heuristicWeight * h, seq++, slot.node});
+    }
   }
   if (found < 0) {
     res.why = open.empty() ? "no path: every reachable pose was tried"
