@@ -82,13 +82,19 @@ float Dist2ToRect(float px, float pz, const Footprint& f, float sh, float ch) {
 void Rasterise(Raster& r, const std::vector<Footprint>& obstacles, float grow) {
   r.v.assign(static_cast<size_t>(r.nx) * r.nz, 0);
   for (const Footprint& f : obstacles) {
-    const float ext = std::hypot(f.halfWidth, f.halfLength) + grow;
-    const int ix0 = std::max(0, static_cast<int>(std::floor((f.x - ext - r.x0) / r.cell)));
-    const int ix1 = std::min(r.nx - 1, static_cast<int>(std::floor((f.x + ext - r.x0) / r.cell)));
-    const int iz0 = std::max(0, static_cast<int>(std::floor((f.z - ext - r.z0) / r.cell)));
-    const int iz1 = std::min(r.nz - 1, static_cast<int>(std::floor((f.z + ext - r.z0) / r.cell)));
-    const uint8_t bit = f.low ? 1 : 2;
+    // Only the cells in the box round the grown rectangle can be within `grow` of it.
     const float sh = std::sin(f.heading * kDeg), ch = std::cos(f.heading * kDeg);
+    const float ex = std::abs(f.halfWidth * ch) + std::abs(f.halfLength * sh) + grow;
+    const float ez = std::abs(f.halfWidth * sh) + std::abs(f.halfLength * ch) + grow;
+    auto cellOf = [&](float v, float v0, int n) {
+      return static_cast<int>(
+          std::clamp(std::floor((v - v0) / r.cell), -1.0f, static_cast<float>(n)));
+    };
+    const int ix0 = std::max(0, cellOf(f.x - ex, r.x0, r.nx));
+    const int ix1 = std::min(r.nx - 1, cellOf(f.x + ex, r.x0, r.nx));
+    const int iz0 = std::max(0, cellOf(f.z - ez, r.z0, r.nz));
+    const int iz1 = std::min(r.nz - 1, cellOf(f.z + ez, r.z0, r.nz));
+    const uint8_t bit = f.low ? 1 : 2;
     const float grow2 = grow * grow;
     for (int iz = iz0; iz <= iz1; ++iz)
       for (int ix = ix0; ix <= ix1; ++ix) {
@@ -499,16 +505,116 @@ bool Shot(const Search& sr, State from, bool reverse, State goalRoot, std::vecto
 
 struct Area {
   float x0, z0, x1, z1;
+  bool operator==(const Area&) const = default;
 };
 
-PlanResult Run(const Pose2& start, const PlanGoal& goal, const std::vector<Footprint>& obstacles,
-               const VehicleGeometry& vehicle, const PlanOptions& opt, const Area& area,
-               bool allowLow) {
+bool SameFootprint(const Footprint& a, const Footprint& b) {
+  return a.x == b.x && a.z == b.z && a.heading == b.heading && a.halfWidth == b.halfWidth &&
+         a.halfLength == b.halfLength && a.low == b.low;
+}
+
+bool SameObstacles(const std::vector<Footprint>& a, const std::vector<Footprint>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameFootprint);
+}
+
+}  // namespace
+
+// The rasters and cost-to-go grids of the last plans, each with what it was built from. Few
+// are kept: a task's plans need the close and the wide area's raster and a grid per goal.
+struct PathPlanner::Cache {
+  struct RasterEntry {
+    std::vector<Footprint> obstacles;
+    float grow = 0;
+    Area area{};
+    Raster raster;
+    int id = 0;
+    uint64_t used = 0;
+  };
+  struct CostEntry {
+    int rasterId = 0;
+    uint8_t mask = 0;
+    float cell = 0;
+    int goalCell = 0;
+    CostToGo grid;
+    uint64_t used = 0;
+  };
+  static constexpr size_t kRasters = 3, kGrids = 6;
+  std::vector<std::unique_ptr<RasterEntry>> rasters;
+  std::vector<std::unique_ptr<CostEntry>> grids;
+  uint64_t tick = 0;
+  int nextId = 0;
+  int rastersBuilt = 0, gridsBuilt = 0;
+
+  template <class T>
+  static std::unique_ptr<T>& Slot(std::vector<std::unique_ptr<T>>& kept, size_t most) {
+    if (kept.size() < most) return kept.emplace_back();
+    return *std::min_element(kept.begin(), kept.end(),
+                             [](const auto& a, const auto& b) { return a->used < b->used; });
+  }
+
+  const RasterEntry& RasterFor(const std::vector<Footprint>& obstacles, float grow, float cell,
+                               const Area& area) {
+    ++tick;
+    for (auto& e : rasters)
+      if (e->grow == grow && e->area == area && e->raster.cell == cell &&
+          SameObstacles(e->obstacles, obstacles)) {
+        e->used = tick;
+        return *e;
+      }
+    auto e = std::make_unique<RasterEntry>();
+    e->obstacles = obstacles;
+    e->grow = grow;
+    e->area = area;
+    e->raster.Size(cell, area.x0, area.z0, area.x1, area.z1);
+    Rasterise(e->raster, obstacles, grow);
+    e->id = ++nextId;
+    e->used = tick;
+    ++rastersBuilt;
+    std::unique_ptr<RasterEntry>& slot = Slot(rasters, kRasters);
+    slot = std::move(e);
+    return *slot;
+  }
+
+  const CostToGo& GridFor(const RasterEntry& r, const Checker& check, float cell,
+                          const State& goal) {
+    ++tick;
+    CostToGo shape;
+    shape.cell = cell;
+    shape.x0 = r.area.x0, shape.z0 = r.area.z0;
+    shape.nx = std::max(1, static_cast<int>(std::ceil((r.area.x1 - r.area.x0) / cell)));
+    shape.nz = std::max(1, static_cast<int>(std::ceil((r.area.z1 - r.area.z0) / cell)));
+    const int goalCell = shape.Index(goal.x, goal.z);
+    for (auto& e : grids)
+      if (e->rasterId == r.id && e->mask == check.mask && e->cell == cell &&
+          e->goalCell == goalCell) {
+        e->used = tick;
+        return e->grid;
+      }
+    auto e = std::make_unique<CostEntry>();
+    e->rasterId = r.id;
+    e->mask = check.mask;
+    e->cell = cell;
+    e->goalCell = goalCell;
+    e->grid = std::move(shape);
+    BuildCostToGo(e->grid, check, goal.x, goal.z);
+    e->used = tick;
+    ++gridsBuilt;
+    std::unique_ptr<CostEntry>& slot = Slot(grids, kGrids);
+    slot = std::move(e);
+    return slot->grid;
+  }
+};
+
+namespace {
+
+PlanResult Run(PathPlanner::Cache& cache, const Pose2& start, const PlanGoal& goal,
+               const std::vector<Footprint>& obstacles, const VehicleGeometry& vehicle,
+               const PlanOptions& opt, const Area& area, bool allowLow) {
   PlanResult res;
   const Circles circles = CoverBody(vehicle);
-  Raster raster;
-  raster.Size(std::max(opt.gridCell, 0.05f), area.x0, area.z0, area.x1, area.z1);
-  Rasterise(raster, obstacles, circles.radius);
+  const auto& rasterEntry =
+      cache.RasterFor(obstacles, circles.radius, std::max(opt.gridCell, 0.05f), area);
+  const Raster& raster = rasterEntry.raster;
   Search sr;
   sr.goal = &goal;
   sr.vehicle = &vehicle;
@@ -529,12 +635,7 @@ PlanResult Run(const Pose2& start, const PlanGoal& goal, const std::vector<Footp
     res.why = "the goal is blocked";
     return res;
   }
-  CostToGo ctg;
-  ctg.cell = std::max(opt.cell, 0.1f);
-  ctg.x0 = area.x0, ctg.z0 = area.z0;
-  ctg.nx = std::max(1, static_cast<int>(std::ceil((area.x1 - area.x0) / ctg.cell)));
-  ctg.nz = std::max(1, static_cast<int>(std::ceil((area.z1 - area.z0) / ctg.cell)));
-  BuildCostToGo(ctg, sr.check, gs.x, gs.z);
+  const CostToGo& ctg = cache.GridFor(rasterEntry, sr.check, std::max(opt.cell, 0.1f), gs);
   sr.ctg = &ctg;
   const int goalCell = ctg.Index(gs.x, gs.z);
   const bool useGrid = goalCell >= 0 && ctg.open[static_cast<size_t>(goalCell)];
@@ -717,23 +818,49 @@ bool MeetsGoal(const Pose2& pose, const PlanGoal& goal) {
 PlanResult PlanPath(const Pose2& start, const PlanGoal& goal,
                     const std::vector<Footprint>& obstacles, const VehicleGeometry& vehicle,
                     const PlanOptions& options) {
+  return PathPlanner().Plan(start, goal, obstacles, vehicle, options);
+}
+
+PathPlanner::PathPlanner() : cache_(std::make_unique<Cache>()) {}
+PathPlanner::~PathPlanner() = default;
+PathPlanner::PathPlanner(PathPlanner&&) noexcept = default;
+PathPlanner& PathPlanner::operator=(PathPlanner&&) noexcept = default;
+
+int PathPlanner::rastersBuilt() const {
+  return cache_ ? cache_->rastersBuilt : 0;
+}
+int PathPlanner::costToGoBuilt() const {
+  return cache_ ? cache_->gridsBuilt : 0;
+}
+
+PlanResult PathPlanner::Plan(const Pose2& start, const PlanGoal& goal,
+                             const std::vector<Footprint>& obstacles,
+                             const VehicleGeometry& vehicle, const PlanOptions& options) {
+  if (!cache_) cache_ = std::make_unique<Cache>();  // after a move
+  Cache& cache = *cache_;
+  // Start and goal with at least `margin` round them, out to the lattice.
   auto areaWith = [&](float margin) {
-    return Area{std::min(start.x, goal.pose.x) - margin, std::min(start.z, goal.pose.z) - margin,
-                std::max(start.x, goal.pose.x) + margin, std::max(start.z, goal.pose.z) + margin};
+    constexpr float kLattice = 5.0f;
+    auto down = [](float v) { return std::floor(v / kLattice) * kLattice; };
+    auto up = [](float v) { return std::ceil(v / kLattice) * kLattice; };
+    return Area{down(std::min(start.x, goal.pose.x) - margin),
+                down(std::min(start.z, goal.pose.z) - margin),
+                up(std::max(start.x, goal.pose.x) + margin),
+                up(std::max(start.z, goal.pose.z) + margin)};
   };
   const float m = std::max(options.margin, 5.0f);
   // The close area first; a wider one when the way round leaves it; low obstacles crossed only
   // when nothing else works.
-  PlanResult r = Run(start, goal, obstacles, vehicle, options, areaWith(m), false);
+  PlanResult r = Run(cache, start, goal, obstacles, vehicle, options, areaWith(m), false);
   if (r.found || r.why == "the start is blocked" || r.why == "the goal is blocked") {
     if (r.found) return r;
   } else {
-    PlanResult wide = Run(start, goal, obstacles, vehicle, options, areaWith(m * 3), false);
+    PlanResult wide = Run(cache, start, goal, obstacles, vehicle, options, areaWith(m * 3), false);
     if (wide.found) return wide;
     wide.expansions += r.expansions;
     r = wide;
   }
-  PlanResult low = Run(start, goal, obstacles, vehicle, options, areaWith(m * 3), true);
+  PlanResult low = Run(cache, start, goal, obstacles, vehicle, options, areaWith(m * 3), true);
   if (low.found) return low;
   low.expansions += r.expansions;
   low.why = r.why;

@@ -17,9 +17,17 @@
 // rasterised once, grown by the circles' radius, so a pose is checked with one look-up per
 // circle. Everything is deterministic: the same request gives the same path.
 //
+// A `PathPlanner` plans the same way and keeps its last rasters and cost-to-go grids: the
+// autopilot re-plans a task from where it drifted to, around the same obstacles to the same
+// goal, and then only the search is done again. The search area is laid on a 5 m lattice so
+// that a start a little way off still meets the same area. A cached grid is used only for the
+// very same obstacles, body and area (and for a cost to go, the same goal cell), so a plan
+// never depends on what was planned before.
+//
 // Poses are metres and degrees in the level's frame: heading 0 faces +Z, 90 faces +X; the
 // pose is the vehicle's root (midway between its axles, as the vehicle kit places it).
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,8 +109,30 @@ bool PoseCollides(const Pose2& pose, const std::vector<Footprint>& obstacles,
 // Whether `pose` meets the goal (distance and heading; arrival is the caller's).
 bool MeetsGoal(const Pose2& pose, const PlanGoal& goal);
 
+// One plan, with nothing kept.
 PlanResult PlanPath(const Pose2& start, const PlanGoal& goal,
                     const std::vector<Footprint>& obstacles, const VehicleGeometry& vehicle,
                     const PlanOptions& options = {});
+
+class PathPlanner {
+ public:
+  PathPlanner();
+  ~PathPlanner();
+  PathPlanner(PathPlanner&&) noexcept;
+  PathPlanner& operator=(PathPlanner&&) noexcept;
+
+  // The same answer as PlanPath for the same request.
+  PlanResult Plan(const Pose2& start, const PlanGoal& goal, const std::vector<Footprint>& obstacles,
+                  const VehicleGeometry& vehicle, const PlanOptions& options = {});
+
+  // How many obstacle rasters and cost-to-go grids were built (not found kept).
+  int rastersBuilt() const;
+  int costToGoBuilt() const;
+
+  struct Cache;  // the planner's own
+
+ private:
+  std::unique_ptr<Cache> cache_;
+};
 
 }  // namespace driving
