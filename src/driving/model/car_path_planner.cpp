@@ -195,6 +195,7 @@ State MotionEnd(const State& from, float sh, float ch, const Motion& m) {
 }
 
 int FloorToInt(float v) {
+  v = std::clamp(v, -1e9f, 1e9f);  // a wild pose stays a number of cells off the grid
   const int i = static_cast<int>(v);
   return v < static_cast<float>(i) ? i - 1 : i;
 }
@@ -245,56 +246,84 @@ class BinTable {
 
 // The cost to go: the shortest 8-way route on a grid from every cell to the goal's cell, over
 // cells where the body's centre may stand. Unreached cells stay infinite.
-struct CostToGo {
+//
+// The grid is worked out as the search asks: the route search from the goal runs only until
+// the cell asked for is settled, and a cell is looked up in the raster when first met. A
+// search near the goal needs a small part of the grid. Pausing the route search does not change
+// its course, so every cell gets the same cost as a search run to the end would give it.
+class CostToGo {
+ public:
   float x0 = 0, z0 = 0, cell = 0.5f;
   int nx = 0, nz = 0;
-  std::vector<float> d;
-  std::vector<uint8_t> open;  // the body's centre may stand here
+
   int Index(float x, float z) const {
-    int ix = static_cast<int>(std::floor((x - x0) / cell));
-    int iz = static_cast<int>(std::floor((z - z0) / cell));
+    const int ix = FloorToInt((x - x0) / cell), iz = FloorToInt((z - z0) / cell);
     if (ix < 0 || iz < 0 || ix >= nx || iz >= nz) return -1;
     return iz * nx + ix;
   }
-};
-
-void BuildCostToGo(CostToGo& c, const Checker& check, float gx, float gz) {
-  const size_t n = static_cast<size_t>(c.nx) * c.nz;
-  c.d.assign(n, std::numeric_limits<float>::infinity());
-  c.open.assign(n, 0);
-  for (int iz = 0; iz < c.nz; ++iz)
-    for (int ix = 0; ix < c.nx; ++ix) {
-      const float x = c.x0 + (static_cast<float>(ix) + 0.5f) * c.cell;
-      const float z = c.z0 + (static_cast<float>(iz) + 0.5f) * c.cell;
-      c.open[static_cast<size_t>(iz) * c.nx + ix] = (check.raster->At(x, z) & check.mask) ? 0 : 1;
+  // Starts the route search from the goal's cell over `raster`'s cells free of `mask`.
+  void Start(const Raster* raster, uint8_t mask, float gx, float gz) {
+    raster_ = raster, mask_ = mask;
+    const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(nz);
+    d_.assign(n, std::numeric_limits<float>::infinity());
+    state_.assign(n, 0);
+    heap_.clear();
+    const int g = Index(gx, gz);
+    if (g < 0) return;
+    d_[static_cast<size_t>(g)] = 0;
+    Push(0.0f, g);
+  }
+  // Whether the body's centre may stand in cell `i`.
+  bool Open(int i) {
+    uint8_t& s = state_[static_cast<size_t>(i)];
+    if (!(s & kKnown)) {
+      const float x = x0 + (static_cast<float>(i % nx) + 0.5f) * cell;
+      const float z = z0 + (static_cast<float>(i / nx) + 0.5f) * cell;
+      s |= (raster_->At(x, z) & mask_) ? kKnown : kKnown | kOpen;
     }
-  const int g = c.Index(gx, gz);
-  if (g < 0) return;
+    return s & kOpen;
+  }
+  // The route's length from cell `i` to the goal.
+  float Dist(int i) {
+    while (!(state_[static_cast<size_t>(i)] & kSettled) && !heap_.empty()) Step();
+    return d_[static_cast<size_t>(i)];
+  }
+
+ private:
   using Item = std::pair<float, int>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> q;
-  c.d[static_cast<size_t>(g)] = 0;
-  q.push({0.0f, g});
-  static const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
-  static const int dz[8] = {0, 0, 1, -1, 1, -1, 1, -1};
-  const float diag = std::sqrt(2.0f) * c.cell;
-  while (!q.empty()) {
-    auto [dist, i] = q.top();
-    q.pop();
-    if (dist > c.d[static_cast<size_t>(i)]) continue;
-    const int ix = i % c.nx, iz = i / c.nx;
+  static constexpr uint8_t kKnown = 1, kOpen = 2, kSettled = 4;
+  void Push(float dist, int i) {
+    heap_.push_back({dist, i});
+    std::push_heap(heap_.begin(), heap_.end(), std::greater<Item>());
+  }
+  void Step() {
+    std::pop_heap(heap_.begin(), heap_.end(), std::greater<Item>());
+    const auto [dist, i] = heap_.back();
+    heap_.pop_back();
+    if (dist > d_[static_cast<size_t>(i)]) return;
+    state_[static_cast<size_t>(i)] |= kSettled;
+    static const int dx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+    static const int dz[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    const float diag = std::sqrt(2.0f) * cell;
+    const int ix = i % nx, iz = i / nx;
     for (int k = 0; k < 8; ++k) {
       const int jx = ix + dx[k], jz = iz + dz[k];
-      if (jx < 0 || jz < 0 || jx >= c.nx || jz >= c.nz) continue;
-      const int j = jz * c.nx + jx;
-      if (!c.open[static_cast<size_t>(j)]) continue;
-      const float nd = dist + (k < 4 ? c.cell : diag);
-      if (nd < c.d[static_cast<size_t>(j)]) {
-        c.d[static_cast<size_t>(j)] = nd;
-        q.push({nd, j});
+      if (jx < 0 || jz < 0 || jx >= nx || jz >= nz) continue;
+      const int j = jz * nx + jx;
+      if (!Open(j)) continue;
+      const float nd = dist + (k < 4 ? cell : diag);
+      if (nd < d_[static_cast<size_t>(j)]) {
+        d_[static_cast<size_t>(j)] = nd;
+        Push(nd, j);
       }
     }
   }
-}
+  const Raster* raster_ = nullptr;
+  uint8_t mask_ = 3;
+  std::vector<float> d_;
+  std::vector<uint8_t> state_;
+  std::vector<Item> heap_;
+};
 
 // Dubins paths of the rear axle: three pieces, each a left arc (+1, towards +heading), a
 // straight (0) or a right arc (-1), with lengths in units of the radius. A word is kept only
@@ -400,7 +429,7 @@ struct Search {
   const VehicleGeometry* vehicle;
   const PlanOptions* opt;
   Checker check;
-  const CostToGo* ctg;
+  CostToGo* ctg;
   float half;
   float rho;
 };
@@ -575,8 +604,7 @@ struct PathPlanner::Cache {
     return *slot;
   }
 
-  const CostToGo& GridFor(const RasterEntry& r, const Checker& check, float cell,
-                          const State& goal) {
+  CostToGo& GridFor(const RasterEntry& r, const Checker& check, float cell, const State& goal) {
     ++tick;
     CostToGo shape;
     shape.cell = cell;
@@ -596,7 +624,7 @@ struct PathPlanner::Cache {
     e->cell = cell;
     e->goalCell = goalCell;
     e->grid = std::move(shape);
-    BuildCostToGo(e->grid, check, goal.x, goal.z);
+    e->grid.Start(&r.raster, check.mask, goal.x, goal.z);
     e->used = tick;
     ++gridsBuilt;
     std::unique_ptr<CostEntry>& slot = Slot(grids, kGrids);
@@ -635,21 +663,20 @@ PlanResult Run(PathPlanner::Cache& cache, const Pose2& start, const PlanGoal& go
     res.why = "the goal is blocked";
     return res;
   }
-  const CostToGo& ctg = cache.GridFor(rasterEntry, sr.check, std::max(opt.cell, 0.1f), gs);
+  CostToGo& ctg = cache.GridFor(rasterEntry, sr.check, std::max(opt.cell, 0.1f), gs);
   sr.ctg = &ctg;
   const int goalCell = ctg.Index(gs.x, gs.z);
-  const bool useGrid = goalCell >= 0 && ctg.open[static_cast<size_t>(goalCell)];
+  const bool useGrid = goalCell >= 0 && ctg.Open(goalCell);
   auto costToGo = [&](const State& s) -> float {
     const float e = std::sqrt((s.x - gs.x) * (s.x - gs.x) + (s.z - gs.z) * (s.z - gs.z));
     if (!useGrid) return e;
     const int i = ctg.Index(s.x, s.z);
-    if (i < 0 || !ctg.open[static_cast<size_t>(i)]) return e;  // a cell cut by the raster
-    return std::max(e, ctg.d[static_cast<size_t>(i)]);
+    if (i < 0 || !ctg.Open(i)) return e;  // a cell cut by the raster
+    return std::max(e, ctg.Dist(i));
   };
   if (useGrid) {
     const int si = ctg.Index(s0.x, s0.z);
-    if (si >= 0 && ctg.open[static_cast<size_t>(si)] &&
-        !std::isfinite(ctg.d[static_cast<size_t>(si)])) {
+    if (si >= 0 && ctg.Open(si) && !std::isfinite(ctg.Dist(si))) {
       res.why = "no way round the obstacles to the goal";
       return res;
     }
