@@ -141,6 +141,28 @@ void Plan(benchmark::State& state, const Setup& s, const PlanGoal Setup::*goal) 
   }
 }
 
+// The follower's re-plans of one task: one planner kept across them, the start a few tens of
+// centimetres off from one plan to the next, as the truck drifts from its path.
+void Replan(benchmark::State& state, const Setup& s) {
+  PlanOptions o;
+  o.reverseCost = 3.0f;
+  PathPlanner planner;
+  int i = 0;
+  for (auto _ : state) {
+    Pose2 start = s.start;
+    start.x += 0.1f * static_cast<float>(i % 3);
+    start.heading += static_cast<float>(i % 3);
+    ++i;
+    PlanResult r = planner.Plan(start, s.reverse, s.obstacles, s.car, o);
+    if (!r.found) {
+      state.SkipWithError(("no path: " + r.why).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["rasters"] = planner.rastersBuilt();
+}
+
 void BM_PlanTrickyReversePark(benchmark::State& state) {
   Plan(state, Load(), &Setup::reverse);
 }
@@ -150,9 +172,13 @@ void BM_PlanTrickyForwardPark(benchmark::State& state) {
 void BM_PlanCraneTruckReversePark(benchmark::State& state) {
   Plan(state, LoadTruck(), &Setup::reverse);
 }
+void BM_ReplanTrickyReversePark(benchmark::State& state) {
+  Replan(state, Load());
+}
 
 }  // namespace
 
 BENCHMARK(BM_PlanTrickyReversePark)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanTrickyForwardPark)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlanCraneTruckReversePark)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplanTrickyReversePark)->Unit(benchmark::kMillisecond);

@@ -147,6 +147,7 @@ struct Motion {
   float across = 0, along = 0;  // the end of the root
   float turn = 0;               // the change of heading
   std::vector<float> circles;   // per sample, per circle: across, along
+  size_t perSample = 0;         // floats per sample
 };
 
 std::vector<Motion> MakeMotions(const Circles& c, float half, float k, float step, float sample) {
@@ -160,6 +161,7 @@ std::vector<Motion> MakeMotions(const Circles& c, float half, float k, float ste
       const State end = MoveRoot({0, 0, 0}, half, m.k, m.s);
       m.across = end.x, m.along = end.z, m.turn = end.h;
       const int n = std::max(1, static_cast<int>(std::ceil(std::abs(m.s) / sample)));
+      m.perSample = 2 * c.along.size();
       for (int i = 1; i <= n; ++i) {
         const State p =
             MoveRoot({0, 0, 0}, half, m.k, m.s * static_cast<float>(i) / static_cast<float>(n));
@@ -175,15 +177,19 @@ std::vector<Motion> MakeMotions(const Circles& c, float half, float k, float ste
 }
 
 // Whether a motion from `from` (its heading's sine `sh` and cosine `ch`) stays free.
+// The end, the likeliest to be blocked, is looked at first.
 bool FreeMotion(const Checker& check, const State& from, float sh, float ch, const Motion& m) {
-  const float* c = m.circles.data();
-  const float* e = c + m.circles.size();
-  for (; c != e; c += 2) {
-    // Right is (cos h, -sin h), forward (sin h, cos h).
-    const float x = from.x + c[0] * ch + c[1] * sh, z = from.z - c[0] * sh + c[1] * ch;
-    if (check.raster->At(x, z) & check.mask) return false;
-  }
-  return true;
+  auto freeOver = [&](const float* c, const float* e) {
+    for (; c != e; c += 2) {
+      // Right is (cos h, -sin h), forward (sin h, cos h).
+      const float x = from.x + c[0] * ch + c[1] * sh, z = from.z - c[0] * sh + c[1] * ch;
+      if (check.raster->At(x, z) & check.mask) return false;
+    }
+    return true;
+  };
+  const float* begin = m.circles.data();
+  const float* last = begin + m.circles.size() - m.perSample;
+  return freeOver(last, last + m.perSample) && freeOver(begin, last);
 }
 
 // The end of a motion from `from`, its heading kept in 0..2 pi.
@@ -499,9 +505,9 @@ bool WordFree(const Search& sr, State a, const Dubins& w, bool reverse, int stri
 }
 
 // A Dubins shot from `from` to the goal: forwards, or in reverse (the vehicle turned round,
-// driven forwards), free of obstacles. Fills `out` with its points. A word is first looked at
-// every eighth sample, then (when that was free) at every one: a blocked word is usually found
-// out after a few look-ups.
+// driven forwards), free of obstacles. Fills `out` with its points. A word is looked at every
+// 64th sample and its pieces' ends first, then every eighth, then (when all that was free) at
+// every one: a blocked word is usually found out after a few look-ups.
 bool Shot(const Search& sr, State from, bool reverse, State goalRoot, std::vector<PathPoint>* out,
           float* length) {
   auto rear = [&](State r) {
@@ -510,7 +516,9 @@ bool Shot(const Search& sr, State from, bool reverse, State goalRoot, std::vecto
   State a = rear(from), b = rear(goalRoot);
   if (reverse) a.h += kPi, b.h += kPi;
   for (const Dubins& w : DubinsWords(a, b, sr.rho)) {
-    if (!WordFree(sr, a, w, reverse, 8) || !WordFree(sr, a, w, reverse, 1)) continue;
+    if (!WordFree(sr, a, w, reverse, 64) || !WordFree(sr, a, w, reverse, 8) ||
+        !WordFree(sr, a, w, reverse, 1))
+      continue;
     // The points of the word that is free, driven piece by piece.
     out->clear();
     State s = a;
@@ -759,17 +767,18 @@ PlanResult Run(PathPlanner::Cache& cache, const Pose2& start, const PlanGoal& go
     const float sh = std::sin(cur.s.h), ch = std::cos(cur.s.h);
     for (const Motion& m : motions) {
       const int dir = m.dir, steer = m.steer;
-      if (!FreeMotion(sr.check, cur.s, sh, ch, m)) continue;
       const State ns = MotionEnd(cur.s, sh, ch, m);
       float g = cur.g + step * (dir < 0 ? opt.reverseCost : 1.0f);
       if (steer != 0) g += opt.steerCost * step;
       if (cur.dir != 0 && steer != cur.steer) g += opt.steerChangeCost;
       if (cur.dir != 0 && dir != cur.dir) g += opt.switchCost;
-      const float h = costToGo(ns);
-      if (!std::isfinite(h)) continue;  // cut off from the goal
+      // The cheap tests first: any one turns the motion down, the sweep of the body last.
       BinTable::Slot& slot = table[key(ns)];
       if (slot.closed) continue;
       if (slot.node >= 0 && nodes[static_cast<size_t>(slot.node)].g <= g) continue;
+      const float h = costToGo(ns);
+      if (!std::isfinite(h)) continue;  // cut off from the goal
+      if (!FreeMotion(sr.check, cur.s, sh, ch, m)) continue;
       nodes.push_back({ns, g, top.idx, dir, steer});
       slot.node = static_cast<int>(nodes.size()) - 1;
       open.push({g + opt.heuristicWeight * h, seq++, slot.node});
