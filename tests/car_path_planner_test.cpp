@@ -292,7 +292,7 @@ TEST(PathPlanner, AChangedRequestNeverUsesStaleGrids) {
       {"a pillar turned low", lowPillar, goal, Car(), true, true},
       {"a pillar moved a little", shifted, goal, Car(), true, true},
       {"a wider car", Pillars(), goal, wide, true, true},
-      {"the goal in another cell", Pillars(), Goal(0, -1.5f, 0, Arrival::Reverse), Car(), false,
+      {"the goal in another cell", Pillars(), Goal(0, 0.5f, 0, Arrival::Reverse), Car(), false,
        true},
       {"the goal turned a little, in the same cell", Pillars(), Goal(0, 0, 3, Arrival::Reverse),
        Car(), false, false},

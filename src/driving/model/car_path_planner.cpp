@@ -876,7 +876,7 @@ PlanResult PathPlanner::Plan(const Pose2& start, const PlanGoal& goal,
   Cache& cache = *cache_;
   // Start and goal with at least `margin` round them, out to the lattice.
   auto areaWith = [&](float margin) {
-    constexpr float kLattice = 5.0f;
+    constexpr float kLattice = 2.0f;
     auto down = [](float v) { return std::floor(v / kLattice) * kLattice; };
     auto up = [](float v) { return std::ceil(v / kLattice) * kLattice; };
     return Area{down(std::min(start.x, goal.pose.x) - margin),

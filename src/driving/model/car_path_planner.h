@@ -19,7 +19,7 @@
 //
 // A `PathPlanner` plans the same way and keeps its last rasters and cost-to-go grids: the
 // autopilot re-plans a task from where it drifted to, around the same obstacles to the same
-// goal, and then only the search is done again. The search area is laid on a 5 m lattice so
+// goal, and then only the search is done again. The search area is laid on a 2 m lattice so
 // that a start a little way off still meets the same area. A cached grid is used only for the
 // very same obstacles, body and area (and for a cost to go, the same goal cell), so a plan
 // never depends on what was planned before.
