@@ -294,6 +294,8 @@ TEST(PathPlanner, AChangedRequestNeverUsesStaleGrids) {
       {"a wider car", Pillars(), goal, wide, true, true},
       {"the goal in another cell", Pillars(), Goal(0, 0.5f, 0, Arrival::Reverse), Car(), false,
        true},
+      {"a goal elsewhere: another area on the same raster", Pillars(),
+       Goal(10, 12, 90, Arrival::Forward), Car(), false, true},
       {"the goal turned a little, in the same cell", Pillars(), Goal(0, 0, 3, Arrival::Reverse),
        Car(), false, false},
   };

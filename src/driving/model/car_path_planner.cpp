@@ -44,27 +44,53 @@ State MoveRoot(State root, float half, float k, float s) {
   return {r.x + half * std::sin(r.h), r.z + half * std::cos(r.h), r.h};
 }
 
+int FloorToInt(float v) {
+  v = std::clamp(v, -1e9f, 1e9f);  // a wild pose stays a number of cells off the grid
+  const int i = static_cast<int>(v);
+  return v < static_cast<float>(i) ? i - 1 : i;
+}
+
+// The search area: start and goal with a margin round them.
+struct Area {
+  float x0, z0, x1, z1;
+  bool operator==(const Area&) const = default;
+};
+
 // The obstacles rasterised, grown by the vehicle's circle radius: 0 free, bit 1 a low
-// obstacle, bit 2 a solid one. Outside the area counts as solid.
+// obstacle, bit 2 a solid one. The cells lie on one grid for the whole world (cell i spans
+// i * cell to (i + 1) * cell) and a raster is a window of it, so a cell reads the same in any
+// window that holds it, and one raster serves every search area inside its window.
 struct Raster {
-  float x0 = 0, z0 = 0, cell = 0.2f;
+  float cell = 0.2f, inv = 5.0f;
+  int kx0 = 0, kz0 = 0;  // the window's first cell
   int nx = 0, nz = 0;
   std::vector<uint8_t> v;
-  // A look-up is on the search's hottest path: a multiply and a compare in floats (which also
-  // turns a NaN away), then truncation, which is the floor for the non-negative values left.
-  float inv = 5.0f, fnx = 0, fnz = 0;
-  void Size(float cellSize, float ax0, float az0, float ax1, float az1) {
+  // A window holding `a`.
+  void Cover(float cellSize, const Area& a) {
     cell = cellSize, inv = 1.0f / cellSize;
-    x0 = ax0, z0 = az0;
-    nx = std::max(1, static_cast<int>(std::ceil((ax1 - ax0) / cell)));
-    nz = std::max(1, static_cast<int>(std::ceil((az1 - az0) / cell)));
-    fnx = static_cast<float>(nx), fnz = static_cast<float>(nz);
+    kx0 = FloorToInt(a.x0 * inv), kz0 = FloorToInt(a.z0 * inv);
+    nx = std::max(1, FloorToInt(a.x1 * inv) - kx0 + 1);
+    nz = std::max(1, FloorToInt(a.z1 * inv) - kz0 + 1);
   }
+  bool Covers(const Area& a) const {
+    return FloorToInt(a.x0 * inv) >= kx0 && FloorToInt(a.z0 * inv) >= kz0 &&
+           FloorToInt(a.x1 * inv) < kx0 + nx && FloorToInt(a.z1 * inv) < kz0 + nz;
+  }
+  uint8_t Cell(int gx, int gz) const {
+    const int ix = gx - kx0, iz = gz - kz0;
+    if (ix < 0 || iz < 0 || ix >= nx || iz >= nz) return 2;
+    return v[static_cast<size_t>(iz) * static_cast<size_t>(nx) + static_cast<size_t>(ix)];
+  }
+};
+
+// A raster seen from a search: outside its area counts as solid.
+struct Field {
+  const Raster* raster = nullptr;
+  Area area{};
   uint8_t At(float x, float z) const {
-    const float fx = (x - x0) * inv, fz = (z - z0) * inv;
-    if (!(fx >= 0.0f && fx < fnx && fz >= 0.0f && fz < fnz)) return 2;
-    return v[static_cast<size_t>(static_cast<int>(fz)) * static_cast<size_t>(nx) +
-             static_cast<size_t>(static_cast<int>(fx))];
+    // The compares in floats also turn a NaN away.
+    if (!(x >= area.x0 && x < area.x1 && z >= area.z0 && z < area.z1)) return 2;
+    return raster->Cell(FloorToInt(x * raster->inv), FloorToInt(z * raster->inv));
   }
 };
 
@@ -80,28 +106,25 @@ float Dist2ToRect(float px, float pz, const Footprint& f, float sh, float ch) {
 }
 
 void Rasterise(Raster& r, const std::vector<Footprint>& obstacles, float grow) {
-  r.v.assign(static_cast<size_t>(r.nx) * r.nz, 0);
+  r.v.assign(static_cast<size_t>(r.nx) * static_cast<size_t>(r.nz), 0);
   for (const Footprint& f : obstacles) {
     // Only the cells in the box round the grown rectangle can be within `grow` of it.
     const float sh = std::sin(f.heading * kDeg), ch = std::cos(f.heading * kDeg);
     const float ex = std::abs(f.halfWidth * ch) + std::abs(f.halfLength * sh) + grow;
     const float ez = std::abs(f.halfWidth * sh) + std::abs(f.halfLength * ch) + grow;
-    auto cellOf = [&](float v, float v0, int n) {
-      return static_cast<int>(
-          std::clamp(std::floor((v - v0) / r.cell), -1.0f, static_cast<float>(n)));
-    };
-    const int ix0 = std::max(0, cellOf(f.x - ex, r.x0, r.nx));
-    const int ix1 = std::min(r.nx - 1, cellOf(f.x + ex, r.x0, r.nx));
-    const int iz0 = std::max(0, cellOf(f.z - ez, r.z0, r.nz));
-    const int iz1 = std::min(r.nz - 1, cellOf(f.z + ez, r.z0, r.nz));
+    const int gx0 = std::max(r.kx0, FloorToInt((f.x - ex) * r.inv));
+    const int gx1 = std::min(r.kx0 + r.nx - 1, FloorToInt((f.x + ex) * r.inv));
+    const int gz0 = std::max(r.kz0, FloorToInt((f.z - ez) * r.inv));
+    const int gz1 = std::min(r.kz0 + r.nz - 1, FloorToInt((f.z + ez) * r.inv));
     const uint8_t bit = f.low ? 1 : 2;
     const float grow2 = grow * grow;
-    for (int iz = iz0; iz <= iz1; ++iz)
-      for (int ix = ix0; ix <= ix1; ++ix) {
-        const float cx = r.x0 + (static_cast<float>(ix) + 0.5f) * r.cell;
-        const float cz = r.z0 + (static_cast<float>(iz) + 0.5f) * r.cell;
+    for (int gz = gz0; gz <= gz1; ++gz)
+      for (int gx = gx0; gx <= gx1; ++gx) {
+        const float cx = (static_cast<float>(gx) + 0.5f) * r.cell;
+        const float cz = (static_cast<float>(gz) + 0.5f) * r.cell;
         if (Dist2ToRect(cx, cz, f, sh, ch) <= grow2)
-          r.v[static_cast<size_t>(iz) * r.nx + ix] |= bit;
+          r.v[static_cast<size_t>(gz - r.kz0) * static_cast<size_t>(r.nx) +
+              static_cast<size_t>(gx - r.kx0)] |= bit;
       }
   }
 }
@@ -125,14 +148,14 @@ Circles CoverBody(const VehicleGeometry& v) {
 }
 
 struct Checker {
-  const Raster* raster;
+  Field field;
   const Circles* circles;
   uint8_t mask;  // the bits that block
   bool Free(const State& s) const { return FreeAt(s.x, s.z, std::sin(s.h), std::cos(s.h)); }
   // The same with the heading's sine and cosine at hand.
   bool FreeAt(float x, float z, float sh, float ch) const {
     for (float a : circles->along)
-      if (raster->At(x + a * sh, z + a * ch) & mask) return false;
+      if (field.At(x + a * sh, z + a * ch) & mask) return false;
     return true;
   }
 };
@@ -183,7 +206,7 @@ bool FreeMotion(const Checker& check, const State& from, float sh, float ch, con
     for (; c != e; c += 2) {
       // Right is (cos h, -sin h), forward (sin h, cos h).
       const float x = from.x + c[0] * ch + c[1] * sh, z = from.z - c[0] * sh + c[1] * ch;
-      if (check.raster->At(x, z) & check.mask) return false;
+      if (check.field.At(x, z) & check.mask) return false;
     }
     return true;
   };
@@ -198,12 +221,6 @@ State MotionEnd(const State& from, float sh, float ch, const Motion& m) {
   if (h >= kTwoPi) h -= kTwoPi;
   if (h < 0.0f) h += kTwoPi;
   return {from.x + m.across * ch + m.along * sh, from.z - m.across * sh + m.along * ch, h};
-}
-
-int FloorToInt(float v) {
-  v = std::clamp(v, -1e9f, 1e9f);  // a wild pose stays a number of cells off the grid
-  const int i = static_cast<int>(v);
-  return v < static_cast<float>(i) ? i - 1 : i;
 }
 
 // The search's bins to their best node and whether they are closed, by open addressing: a plan
@@ -267,9 +284,9 @@ class CostToGo {
     if (ix < 0 || iz < 0 || ix >= nx || iz >= nz) return -1;
     return iz * nx + ix;
   }
-  // Starts the route search from the goal's cell over `raster`'s cells free of `mask`.
-  void Start(const Raster* raster, uint8_t mask, float gx, float gz) {
-    raster_ = raster, mask_ = mask;
+  // Starts the route search from the goal's cell over `field`'s cells free of `mask`.
+  void Start(const Field& field, uint8_t mask, float gx, float gz) {
+    field_ = field, mask_ = mask;
     const size_t n = static_cast<size_t>(nx) * static_cast<size_t>(nz);
     d_.assign(n, std::numeric_limits<float>::infinity());
     state_.assign(n, 0);
@@ -285,7 +302,7 @@ class CostToGo {
     if (!(s & kKnown)) {
       const float x = x0 + (static_cast<float>(i % nx) + 0.5f) * cell;
       const float z = z0 + (static_cast<float>(i / nx) + 0.5f) * cell;
-      s |= (raster_->At(x, z) & mask_) ? kKnown : kKnown | kOpen;
+      s |= (field_.At(x, z) & mask_) ? kKnown : kKnown | kOpen;
     }
     return s & kOpen;
   }
@@ -324,7 +341,7 @@ class CostToGo {
       }
     }
   }
-  const Raster* raster_ = nullptr;
+  Field field_;
   uint8_t mask_ = 3;
   std::vector<float> d_;
   std::vector<uint8_t> state_;
@@ -540,11 +557,6 @@ bool Shot(const Search& sr, State from, bool reverse, State goalRoot, std::vecto
   return false;
 }
 
-struct Area {
-  float x0, z0, x1, z1;
-  bool operator==(const Area&) const = default;
-};
-
 bool SameFootprint(const Footprint& a, const Footprint& b) {
   return a.x == b.x && a.z == b.z && a.heading == b.heading && a.halfWidth == b.halfWidth &&
          a.halfLength == b.halfLength && a.low == b.low;
@@ -562,13 +574,13 @@ struct PathPlanner::Cache {
   struct RasterEntry {
     std::vector<Footprint> obstacles;
     float grow = 0;
-    Area area{};
     Raster raster;
     int id = 0;
     uint64_t used = 0;
   };
   struct CostEntry {
     int rasterId = 0;
+    Area area{};
     uint8_t mask = 0;
     float cell = 0;
     int goalCell = 0;
@@ -593,7 +605,7 @@ struct PathPlanner::Cache {
                                const Area& area) {
     ++tick;
     for (auto& e : rasters)
-      if (e->grow == grow && e->area == area && e->raster.cell == cell &&
+      if (e->grow == grow && e->raster.cell == cell && e->raster.Covers(area) &&
           SameObstacles(e->obstacles, obstacles)) {
         e->used = tick;
         return *e;
@@ -601,8 +613,9 @@ struct PathPlanner::Cache {
     auto e = std::make_unique<RasterEntry>();
     e->obstacles = obstacles;
     e->grow = grow;
-    e->area = area;
-    e->raster.Size(cell, area.x0, area.z0, area.x1, area.z1);
+    // Room round the area for the wider areas the plan may try, and the next plans.
+    constexpr float kRoom = 52.0f;
+    e->raster.Cover(cell, {area.x0 - kRoom, area.z0 - kRoom, area.x1 + kRoom, area.z1 + kRoom});
     Rasterise(e->raster, obstacles, grow);
     e->id = ++nextId;
     e->used = tick;
@@ -612,27 +625,30 @@ struct PathPlanner::Cache {
     return *slot;
   }
 
+  // The cost to go over the search's area (`check`'s field, on raster `r`).
   CostToGo& GridFor(const RasterEntry& r, const Checker& check, float cell, const State& goal) {
     ++tick;
+    const Area& area = check.field.area;
     CostToGo shape;
     shape.cell = cell;
-    shape.x0 = r.area.x0, shape.z0 = r.area.z0;
-    shape.nx = std::max(1, static_cast<int>(std::ceil((r.area.x1 - r.area.x0) / cell)));
-    shape.nz = std::max(1, static_cast<int>(std::ceil((r.area.z1 - r.area.z0) / cell)));
+    shape.x0 = area.x0, shape.z0 = area.z0;
+    shape.nx = std::max(1, static_cast<int>(std::ceil((area.x1 - area.x0) / cell)));
+    shape.nz = std::max(1, static_cast<int>(std::ceil((area.z1 - area.z0) / cell)));
     const int goalCell = shape.Index(goal.x, goal.z);
     for (auto& e : grids)
-      if (e->rasterId == r.id && e->mask == check.mask && e->cell == cell &&
+      if (e->rasterId == r.id && e->area == area && e->mask == check.mask && e->cell == cell &&
           e->goalCell == goalCell) {
         e->used = tick;
         return e->grid;
       }
     auto e = std::make_unique<CostEntry>();
     e->rasterId = r.id;
+    e->area = area;
     e->mask = check.mask;
     e->cell = cell;
     e->goalCell = goalCell;
     e->grid = std::move(shape);
-    e->grid.Start(&r.raster, check.mask, goal.x, goal.z);
+    e->grid.Start(check.field, check.mask, goal.x, goal.z);
     e->used = tick;
     ++gridsBuilt;
     std::unique_ptr<CostEntry>& slot = Slot(grids, kGrids);
@@ -655,7 +671,7 @@ PlanResult Run(PathPlanner::Cache& cache, const Pose2& start, const PlanGoal& go
   sr.goal = &goal;
   sr.vehicle = &vehicle;
   sr.opt = &opt;
-  sr.check = {&raster, &circles, static_cast<uint8_t>(allowLow ? 2 : 3)};
+  sr.check = {{&raster, area}, &circles, static_cast<uint8_t>(allowLow ? 2 : 3)};
   sr.half = vehicle.wheelbase * 0.5f;
   sr.rho = std::max(vehicle.turnRadius, 0.5f);
   State s0 = ToState(start);

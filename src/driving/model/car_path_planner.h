@@ -19,13 +19,12 @@
 //
 // A `PathPlanner` plans the same way and keeps its last rasters and cost-to-go grids: the
 // autopilot re-plans a task from where it drifted to, around the same obstacles to the same
-// goal, and then only the search is done again. The search area is laid on a 2 m lattice so
-// that a start a little way off still meets the same area. A cached grid is used only for the
-// very same obstacles, body and area (and for a cost to go, the same goal cell), so a plan
-// never depends on what was planned before.
-//
-// Poses are metres and degrees in the level's frame: heading 0 faces +Z, 90 faces +X; the
-// pose is the vehicle's root (midway between its axles, as the vehicle kit places it).
+// goal, and then only the search is done again. The raster's cells lie on one grid for the
+// whole world and a raster covers more than one search area, so the plans of a level share it;
+// the search area is laid on a 2 m lattice so that a start a little way off still meets the
+// same cost-to-go grid. A raster is used again only for the very same obstacles and body, a
+// grid only for the same raster, area and goal cell, so a plan never depends on what was
+// planned before.
 
 #include <memory>
 #include <string>
