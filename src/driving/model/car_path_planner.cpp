@@ -45,7 +45,8 @@ State MoveRoot(State root, float half, float k, float s) {
 }
 
 int FloorToInt(float v) {
-  v = std::clamp(v, -1e9f, 1e9f);  // a wild pose stays a number of cells off the grid
+  // A wild value (a NaN too) stays a number of cells off the grid.
+  v = v > -1e9f ? (v < 1e9f ? v : 1e9f) : -1e9f;
   const int i = static_cast<int>(v);
   return v < static_cast<float>(i) ? i - 1 : i;
 }
@@ -569,7 +570,7 @@ bool SameObstacles(const std::vector<Footprint>& a, const std::vector<Footprint>
 }  // namespace
 
 // The rasters and cost-to-go grids of the last plans, each with what it was built from. Few
-// are kept: a task's plans need the close and the wide area's raster and a grid per goal.
+// are kept: a level's plans share a raster, and a task's plans need a grid per goal and area.
 struct PathPlanner::Cache {
   struct RasterEntry {
     std::vector<Footprint> obstacles;
