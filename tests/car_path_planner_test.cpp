@@ -245,8 +245,8 @@ void ExpectSamePlan(const PlanResult& a, const PlanResult& b) {
   }
 }
 
-// The follower re-plans from where it drifted to: the second plan finds the raster and the cost
-// to go kept, and both plans are what a fresh plan gives.
+// The follower re-plans from where it drifted to: the second plan finds the raster kept, a
+// retry from the same pose the cost to go too, and every plan is what a fresh plan gives.
 TEST(PathPlanner, ReplanAfterADriftKeepsTheGrids) {
   const auto obstacles = Pillars();
   const PlanGoal g = Goal(0, 0, 0, Arrival::Reverse);
@@ -255,14 +255,17 @@ TEST(PathPlanner, ReplanAfterADriftKeepsTheGrids) {
   const PlanResult a = planner.Plan(first, g, obstacles, Car());
   ExpectSoundPath(a, first, g, obstacles, Car());
   ExpectSamePlan(a, PlanPath(first, g, obstacles, Car()));
-  const int rasters = planner.rastersBuilt(), grids = planner.costToGoBuilt();
+  const int rasters = planner.rastersBuilt();
   EXPECT_EQ(rasters, 1);
-  EXPECT_EQ(grids, 1);
+  EXPECT_EQ(planner.costToGoBuilt(), 1);
   const PlanResult b = planner.Plan(drifted, g, obstacles, Car());
   ExpectSoundPath(b, drifted, g, obstacles, Car());
   ExpectSamePlan(b, PlanPath(drifted, g, obstacles, Car()));
   EXPECT_EQ(planner.rastersBuilt(), rasters);
-  EXPECT_EQ(planner.costToGoBuilt(), grids);
+  const int driftGrids = planner.costToGoBuilt();
+  ExpectSamePlan(planner.Plan(drifted, g, obstacles, Car()), b);
+  EXPECT_EQ(planner.rastersBuilt(), rasters);
+  EXPECT_EQ(planner.costToGoBuilt(), driftGrids);
 }
 
 // After a plan, a changed request: the planner builds again what the change touches, and its

@@ -891,15 +891,9 @@ PlanResult PathPlanner::Plan(const Pose2& start, const PlanGoal& goal,
                              const VehicleGeometry& vehicle, const PlanOptions& options) {
   if (!cache_) cache_ = std::make_unique<Cache>();  // after a move
   Cache& cache = *cache_;
-  // Start and goal with at least `margin` round them, out to the lattice.
   auto areaWith = [&](float margin) {
-    constexpr float kLattice = 2.0f;
-    auto down = [](float v) { return std::floor(v / kLattice) * kLattice; };
-    auto up = [](float v) { return std::ceil(v / kLattice) * kLattice; };
-    return Area{down(std::min(start.x, goal.pose.x) - margin),
-                down(std::min(start.z, goal.pose.z) - margin),
-                up(std::max(start.x, goal.pose.x) + margin),
-                up(std::max(start.z, goal.pose.z) + margin)};
+    return Area{std::min(start.x, goal.pose.x) - margin, std::min(start.z, goal.pose.z) - margin,
+                std::max(start.x, goal.pose.x) + margin, std::max(start.z, goal.pose.z) + margin};
   };
   const float m = std::max(options.margin, 5.0f);
   // The close area first; a wider one when the way round leaves it; low obstacles crossed only

@@ -19,12 +19,11 @@
 //
 // A `PathPlanner` plans the same way and keeps its last rasters and cost-to-go grids: the
 // autopilot re-plans a task from where it drifted to, around the same obstacles to the same
-// goal, and then only the search is done again. The raster's cells lie on one grid for the
-// whole world and a raster covers more than one search area, so the plans of a level share it;
-// the search area is laid on a 2 m lattice so that a start a little way off still meets the
-// same cost-to-go grid. A raster is used again only for the very same obstacles and body, a
-// grid only for the same raster, area and goal cell, so a plan never depends on what was
-// planned before.
+// goal. The raster's cells lie on one grid for the whole world and a raster covers more than
+// one search area, so the plans of a level share it. The cost to go is worked out only as far
+// as the search asks, and kept for a plan over the same area to the same goal cell. A raster is
+// used again only for the very same obstacles and body, a grid only for the same raster, area
+// and goal cell, so a plan never depends on what was planned before.
 
 #include <memory>
 #include <string>
