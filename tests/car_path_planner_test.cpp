@@ -1,5 +1,6 @@
 // The car path planner: reaching goals forwards and in reverse, staying clear of obstacles,
-// refusing a walled-in goal, and giving the same path for the same request.
+// refusing a walled-in goal, and giving the same path for the same request; a planner that
+// keeps its grids between plans gives the same answers as fresh plans.
 #include "driving/model/car_path_planner.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ namespace {
 
 using driving::Arrival;
 using driving::Footprint;
+using driving::PathPlanner;
 using driving::PlanGoal;
 using driving::PlanPath;
 using driving::PlanResult;
@@ -226,6 +228,90 @@ TEST(CarPathPlanner, SameRequestSamePath) {
     EXPECT_EQ(a.points[i].x, b.points[i].x);
     EXPECT_EQ(a.points[i].z, b.points[i].z);
     EXPECT_EQ(a.points[i].reverse, b.points[i].reverse);
+  }
+}
+
+void ExpectSamePlan(const PlanResult& a, const PlanResult& b) {
+  EXPECT_EQ(a.found, b.found);
+  EXPECT_EQ(a.why, b.why);
+  EXPECT_EQ(a.expansions, b.expansions);
+  EXPECT_EQ(a.overLow, b.overLow);
+  ASSERT_EQ(a.points.size(), b.points.size());
+  for (size_t i = 0; i < a.points.size(); ++i) {
+    EXPECT_EQ(a.points[i].x, b.points[i].x) << "point " << i;
+    EXPECT_EQ(a.points[i].z, b.points[i].z) << "point " << i;
+    EXPECT_EQ(a.points[i].heading, b.points[i].heading) << "point " << i;
+    EXPECT_EQ(a.points[i].reverse, b.points[i].reverse) << "point " << i;
+  }
+}
+
+// The follower re-plans from where it drifted to: the second plan finds the raster kept, a
+// retry from the same pose the cost to go too, and every plan is what a fresh plan gives.
+TEST(PathPlanner, ReplanAfterADriftKeepsTheGrids) {
+  const auto obstacles = Pillars();
+  const PlanGoal g = Goal(0, 0, 0, Arrival::Reverse);
+  const Pose2 first{-12.3f, -6.6f, 90}, drifted{-12.0f, -6.4f, 93};
+  PathPlanner planner;
+  const PlanResult a = planner.Plan(first, g, obstacles, Car());
+  ExpectSoundPath(a, first, g, obstacles, Car());
+  ExpectSamePlan(a, PlanPath(first, g, obstacles, Car()));
+  const int rasters = planner.rastersBuilt();
+  EXPECT_EQ(rasters, 1);
+  EXPECT_EQ(planner.costToGoBuilt(), 1);
+  const PlanResult b = planner.Plan(drifted, g, obstacles, Car());
+  ExpectSoundPath(b, drifted, g, obstacles, Car());
+  ExpectSamePlan(b, PlanPath(drifted, g, obstacles, Car()));
+  EXPECT_EQ(planner.rastersBuilt(), rasters);
+  const int driftGrids = planner.costToGoBuilt();
+  ExpectSamePlan(planner.Plan(drifted, g, obstacles, Car()), b);
+  EXPECT_EQ(planner.rastersBuilt(), rasters);
+  EXPECT_EQ(planner.costToGoBuilt(), driftGrids);
+}
+
+// After a plan, a changed request: the planner builds again what the change touches, and its
+// answer is a fresh plan's, clear of the obstacles as they are now.
+TEST(PathPlanner, AChangedRequestNeverUsesStaleGrids) {
+  const Pose2 start{-12.3f, -6.6f, 90};
+  const PlanGoal goal = Goal(0, 0, 0, Arrival::Reverse);
+  const PlanResult before = PlanPath(start, goal, Pillars(), Car());
+  ASSERT_TRUE(before.found) << before.why;
+  // A post dropped on the middle of the path just planned.
+  const auto& mid = before.points[before.points.size() / 2];
+  struct Case {
+    const char* name;
+    std::vector<Footprint> obstacles;
+    PlanGoal goal;
+    VehicleGeometry car;
+    bool newRaster, newGrid;
+  };
+  std::vector<Footprint> withPost = Pillars(), lowPillar = Pillars(), shifted = Pillars();
+  withPost.push_back(Box(mid.x, mid.z, 1.0f, 1.0f));
+  lowPillar.back().low = true;
+  shifted.back().x += 0.2f;
+  VehicleGeometry wide = Car();
+  wide.width += 0.3f;
+  const Case cases[] = {
+      {"a post on the old path", withPost, goal, Car(), true, true},
+      {"a pillar turned low", lowPillar, goal, Car(), true, true},
+      {"a pillar moved a little", shifted, goal, Car(), true, true},
+      {"a wider car", Pillars(), goal, wide, true, true},
+      {"the goal in another cell", Pillars(), Goal(0, 0.5f, 0, Arrival::Reverse), Car(), false,
+       true},
+      {"a goal elsewhere: another area on the same raster", Pillars(),
+       Goal(10, 12, 90, Arrival::Forward), Car(), false, true},
+      {"the goal turned a little, in the same cell", Pillars(), Goal(0, 0, 3, Arrival::Reverse),
+       Car(), false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PathPlanner planner;
+    ExpectSamePlan(planner.Plan(start, goal, Pillars(), Car()), before);
+    const int rasters = planner.rastersBuilt(), grids = planner.costToGoBuilt();
+    const PlanResult after = planner.Plan(start, c.goal, c.obstacles, c.car);
+    ExpectSoundPath(after, start, c.goal, c.obstacles, c.car);
+    ExpectSamePlan(after, PlanPath(start, c.goal, c.obstacles, c.car));
+    EXPECT_EQ(planner.rastersBuilt() > rasters, c.newRaster);
+    EXPECT_EQ(planner.costToGoBuilt() > grids, c.newGrid);
   }
 }
 

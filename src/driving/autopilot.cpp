@@ -424,7 +424,7 @@ bool Autopilot::Plan(platform::CarController& car) {
             {pre.pose.x - back * s * std::sin(hr), pre.pose.z - back * s * std::cos(hr), heading},
             obstacles, geometry_);
       if (!clear) continue;
-      PlanResult part = PlanPath(start, pre, obstacles, geometry_, Options());
+      PlanResult part = planner_.Plan(start, pre, obstacles, geometry_, Options());
       if (!part.found) continue;
       // The run itself.
       const PathPoint last = part.points.back();
@@ -441,7 +441,7 @@ bool Autopilot::Plan(platform::CarController& car) {
       if (!r.found || part.length < r.length) r = std::move(part);
     }
   }
-  if (!r.found) r = PlanPath(start, g, obstacles, geometry_, Options());
+  if (!r.found) r = planner_.Plan(start, g, obstacles, geometry_, Options());
   if (!r.found) {
     SetStatus(fmt::format("no path to {}: {}", target->name, r.why));
     if (r.why == "the start is blocked" && retries_ < 8) {

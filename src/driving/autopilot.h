@@ -91,6 +91,7 @@ class Autopilot : public eng::Behaviour {
   bool reverseBay_ = false;
   PlanGoal goal_;
   VehicleGeometry geometry_;
+  PathPlanner planner_;  // keeps the obstacle raster and cost to go between re-plans
   std::vector<PathPoint> path_;
   std::vector<float> along_;  // path length to each point
   std::vector<Segment> segments_;

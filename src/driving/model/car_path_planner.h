@@ -17,9 +17,15 @@
 // rasterised once, grown by the circles' radius, so a pose is checked with one look-up per
 // circle. Everything is deterministic: the same request gives the same path.
 //
-// Poses are metres and degrees in the level's frame: heading 0 faces +Z, 90 faces +X; the
-// pose is the vehicle's root (midway between its axles, as the vehicle kit places it).
+// A `PathPlanner` plans the same way and keeps its last rasters and cost-to-go grids: the
+// autopilot re-plans a task from where it drifted to, around the same obstacles to the same
+// goal. The raster's cells lie on one grid for the whole world and a raster covers more than
+// one search area, so the plans of a level share it. The cost to go is worked out only as far
+// as the search asks, and kept for a plan over the same area to the same goal cell. A raster is
+// used again only for the very same obstacles and body, a grid only for the same raster, area
+// and goal cell, so a plan never depends on what was planned before.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,8 +107,30 @@ bool PoseCollides(const Pose2& pose, const std::vector<Footprint>& obstacles,
 // Whether `pose` meets the goal (distance and heading; arrival is the caller's).
 bool MeetsGoal(const Pose2& pose, const PlanGoal& goal);
 
+// One plan, with nothing kept.
 PlanResult PlanPath(const Pose2& start, const PlanGoal& goal,
                     const std::vector<Footprint>& obstacles, const VehicleGeometry& vehicle,
                     const PlanOptions& options = {});
+
+class PathPlanner {
+ public:
+  PathPlanner();
+  ~PathPlanner();
+  PathPlanner(PathPlanner&&) noexcept;
+  PathPlanner& operator=(PathPlanner&&) noexcept;
+
+  // The same answer as PlanPath for the same request.
+  PlanResult Plan(const Pose2& start, const PlanGoal& goal, const std::vector<Footprint>& obstacles,
+                  const VehicleGeometry& vehicle, const PlanOptions& options = {});
+
+  // How many obstacle rasters and cost-to-go grids were built (not found kept).
+  int rastersBuilt() const;
+  int costToGoBuilt() const;
+
+  struct Cache;  // the planner's own
+
+ private:
+  std::unique_ptr<Cache> cache_;
+};
 
 }  // namespace driving
