@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +72,16 @@ std::string Shown(const std::filesystem::path& p) {
   auto rel = std::filesystem::proximate(p, ec);
   if (ec || rel.empty() || *rel.begin() == "..") return p.string();
   return rel.string();
+}
+
+// The loader names a field by its JSON path; inside a level group the tool names the level as
+// MODE/INDEX first, as the layout faults and the other commands do:
+//   "F: modes.PlazaMode.levels[3].tasks[1].vehiclePos: ..." -> "F: PlazaMode/3: tasks[1]..."
+std::string LevelNamed(const std::string& error) {
+  static const std::regex kLevel(R"(^(.*?): modes\.([A-Za-z]+)\.levels\[(\d+)\]\.)");
+  std::smatch m;
+  if (!std::regex_search(error, m, kLevel)) return error;
+  return m[1].str() + ": " + m[2].str() + "/" + m[3].str() + ": " + m.suffix().str();
 }
 
 // With --prove, check also plays each level and names a timer without the margin.
@@ -138,7 +149,7 @@ int Check(std::vector<std::string> files, const std::string& carsPath, const Che
     }
     if (!ok) {
       ++bad;
-      for (const auto& e : errors) std::cout << e << "\n";
+      for (const auto& e : errors) std::cout << LevelNamed(e) << "\n";
     }
   }
   if (bad) std::cout << bad << " of " << files.size() << " files refused\n";
@@ -811,7 +822,7 @@ std::string Fixed(float v, int digits) {
 struct Measure {
   const char* name;
   Rgb colour;
-  int scale;  // 0 metres of room, 1 counts, 2 route metres, 3 seconds
+  int scale;  // 0 metres of room, 1 counts, 2 route metres, 3 seconds, 4 metres of bay width
   bool (*get)(const StatsRow&, float*);
 };
 
@@ -873,7 +884,8 @@ const Measure kMeasures[] = {
        return r.proved && r.finished;
      }},
 };
-const char* kScaleNames[4] = {"m", "", "m", "s"};
+constexpr int kScales = 5;
+const char* kScaleNames[kScales] = {"m", "", "m", "s", "m"};
 
 bool Plot(const std::vector<StatsRow>& rows, const std::string& out) {
   // The panels in the order the modes first appear.
@@ -885,7 +897,7 @@ bool Plot(const std::vector<StatsRow>& rows, const std::string& out) {
     if (!seen) panels.push_back({key, r.s.root});
   }
   // Each scale's top, over all levels, so that panels compare.
-  float top[4] = {1, 1, 1, 1};
+  float top[kScales] = {1, 1, 1, 1, 1};
   for (const StatsRow& r : rows)
     for (const Measure& m : kMeasures) {
       float v = 0;
@@ -939,8 +951,8 @@ bool Plot(const std::vector<StatsRow>& rows, const std::string& out) {
   float x = 8, y = static_cast<float>(head + std::max(1, rowsN) * ph + 8);
   for (const Measure& m : kMeasures) {
     const std::string label = std::string(m.name) + " (0-" +
-                              Fixed(top[m.scale], m.scale == 0 ? 1 : 0) + kScaleNames[m.scale] +
-                              ")";
+                              Fixed(top[m.scale], m.scale == 0 || m.scale == 4 ? 1 : 0) +
+                              kScaleNames[m.scale] + ")";
     const float w = 24 + Canvas::TextWidth(label) + 16;
     if (x + w > cv.width()) x = 8, y += 26;
     cv.Poly({{x, y + 2}, {x + 18, y + 2}, {x + 18, y + 14}, {x, y + 14}}, m.colour);
@@ -1001,7 +1013,9 @@ int Stats(std::vector<std::string> files, const std::string& carsPath, const std
     }
     const std::string gap = s.bayClearance < 0 ? "-" : Fixed(s.bayClearance, 2);
     const std::string fit = s.hasWidthMargin ? Fixed(s.bayWidthMargin, 2) : "-";
-    const std::string tasks = std::to_string(s.firstTask) + ".." + std::to_string(s.lastTask - 1);
+    const std::string tasks = s.lastTask <= s.firstTask ? "none"
+                                                        : std::to_string(s.firstTask) + ".." +
+                                                              std::to_string(s.lastTask - 1);
     std::string ap;
     if (prove) {
       if (!SelectName(s.root))
