@@ -836,7 +836,7 @@ const Measure kMeasures[] = {
      }},
     {"bay width - car m",
      {70, 150, 255},
-     0,
+     4,
      [](const StatsRow& r, float* v) {
        *v = r.s.bayWidthMargin;
        return r.s.hasWidthMargin;
@@ -903,9 +903,12 @@ bool Plot(const std::vector<StatsRow>& rows, const std::string& out) {
       float v = 0;
       if (m.get(r, &v)) top[m.scale] = std::max(top[m.scale], v);
     }
+  // Past 10 m the room around a bay no longer makes a level harder: the scale stops there and
+  // a roomier bay is drawn at the top.
+  top[0] = std::min(top[0], 10.0f);
   const int cols = panels.size() > 1 ? 2 : 1;
   const int rowsN = static_cast<int>((panels.size() + cols - 1) / cols);
-  const int pw = 560, ph = 300, head = 28, legendH = 64;
+  const int pw = 560, ph = 300, head = 28, legendH = 92;
   Canvas cv(cols * pw, std::max(1, rowsN) * ph + head + legendH, {28, 30, 36});
   cv.Label(8, 6, "tightspot-levels stats: each line runs from 0 to its scale's top",
            {255, 255, 255});
