@@ -1,6 +1,6 @@
 // tightspot-levels: the designers' tool for the driving levels.
 //
-//   tightspot-levels check [FILE...]                 check level files and the car file
+//   tightspot-levels check [FILE...] [--prove]       check level files, their layout, the car file
 //   tightspot-levels map FILE GROUP --out FILE.png   draw one level group from above
 //   tightspot-levels prove [SCENE [GROUP]]           let the autopilot play every level
 //   tightspot-levels stats [FILE...] [--plot X.png]  each mode's difficulty curve
