@@ -1,12 +1,15 @@
-// Runs the built tightspot-levels binary: check's exit code on good and bad files, and map's
-// PNG.
+// Runs the built tightspot-levels binary: check's exit code and messages on good and bad files
+// (fields, missing objects, layout, clocks), map's and stats' PNGs, stats' table, and prove.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -25,6 +28,23 @@ ToolRun RunTool(const std::string& args, bool withErrors = true) {
 
 std::string Fixture() {
   return std::string(TIGHTSPOT_TEST_DIR) + "/data/levels/small.json";
+}
+
+std::string LevelFixture(const char* name) {
+  return std::string(TIGHTSPOT_TEST_DIR) + "/fixtures/levels/" + name;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
 }
 
 class LevelsTool : public ::testing::Test {
@@ -61,7 +81,7 @@ TEST_F(LevelsTool, CheckRefusesABadFileAndNamesEveryProblem) {
   const std::string bad = Write("bad.json", text);
   ToolRun run = RunTool("check '" + Fixture() + "' '" + bad + "'");
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find(bad + ": modes.ClassicMode.levels[0].tasks[0].vehiclePos: no object "
+  EXPECT_NE(run.output.find(bad + ": ClassicMode/0: tasks[0].vehiclePos: no object "
                                   "named \"Start_7\""),
             std::string::npos)
       << run.output;
@@ -71,6 +91,44 @@ TEST_F(LevelsTool, CheckRefusesABadFileAndNamesEveryProblem) {
   run = RunTool("--cars '" + cars + "' check '" + Fixture() + "'");
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find(cars + ": cars: holds 0 entries"), std::string::npos) << run.output;
+}
+
+// Each layout fault is named with the file, the level as MODE/INDEX, the field and the object
+// in the way; the clean level of the fixture is not named.
+TEST_F(LevelsTool, CheckNamesEveryLayoutFault) {
+  const std::string file = LevelFixture("layout_faults.json");
+  ToolRun run = RunTool("check '" + file + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  const char* faults[] = {
+      "ClassicMode/0: bays[0] \"Bay_0\": overlaps the solid prop \"Cone_0\"",
+      "ClassicMode/1: startPoints[0] \"Start_1\": puts its vehicle into the solid prop "
+      "\"Block_1\"",
+      "ClassicMode/2: checkPoints[0] \"CP_2\".points[1]: is off the drivable area: not over the "
+      "ground",
+      "ClassicMode/2: checkPoints[0] \"CP_2\".points[2]: lies inside the solid prop \"Wall\"",
+      "ClassicMode/3: bays[0] \"Bay_3\": is a reverse bay without 5.00 m of open ground in front, "
+      "because of the solid prop \"Wall\"",
+  };
+  for (const char* f : faults)
+    EXPECT_EQ(CountOf(run.output, file + ": " + f), 1) << f << "\n" << run.output;
+  EXPECT_EQ(CountOf(run.output, file + ": ClassicMode/"), 5) << run.output;
+  EXPECT_NE(run.output.find("1 of 1 files refused"), std::string::npos) << run.output;
+}
+
+// A task without the objects it needs: the loader's refusal, named by level and field.
+TEST_F(LevelsTool, CheckNamesATaskWithoutItsObjects) {
+  const std::string file = LevelFixture("missing_objects.json");
+  ToolRun run = RunTool("check '" + file + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  const char* faults[] = {
+      "ClassicMode/0: tasks[0].vehiclePos: is missing: a driven task needs its start point",
+      "ClassicMode/1: tasks[0].segment: is missing",
+      "ClassicMode/1: tasks[0].fixedCam: is missing",
+      "ClassicMode/2: tasks[0].ParkingObject: is missing: every task shows its bay when the mode "
+      "uses no check points",
+  };
+  for (const char* f : faults)
+    EXPECT_NE(run.output.find(file + ": " + f), std::string::npos) << f << "\n" << run.output;
 }
 
 // Width and height from a PNG's IHDR chunk.
@@ -116,6 +174,34 @@ TEST_F(LevelsTool, MapRefusesAGroupThatIsNotThere) {
   EXPECT_EQ(RunTool("map --help").status, 0);
 }
 
+// small.json's one level: its bay lies 16.75 m from the wall (27..33 against 49.75), 3 m wide
+// for the widest player car, and the route runs from Start_0 over both check points to the bay.
+TEST_F(LevelsTool, StatsPrintsEachModesMeasuresAndPlotsThem) {
+  const std::string plot = dir_.File("stats.png");
+  ToolRun run = RunTool("stats '" + Fixture() + "' --plot '" + plot + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("ClassicMode ("), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("  1     0     60     16.75    0.96     2       60      0      0      "
+                            "0..1"),
+            std::string::npos)
+      << run.output;
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(PngSize(plot, &w, &h)) << run.output;
+  EXPECT_GT(w, 100u);
+  EXPECT_GT(h, 100u);
+  // The shipped content: one table a mode root with levels.
+  run = RunTool("stats");
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* mode : {"PlazaMode (", "ProPlazaMode (", "CraneMode (", "BossMode (",
+                           "ClassicMode (", "TrickyMode ("})
+    EXPECT_NE(run.output.find(mode), std::string::npos) << mode << "\n" << run.output;
+  // A file that does not load is named and makes the exit code 1.
+  run = RunTool("stats '" + LevelFixture("missing_objects.json") + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("tasks[0].vehiclePos: is missing"), std::string::npos) << run.output;
+  EXPECT_EQ(RunTool("stats --help").status, 0);
+}
+
 }  // namespace
 
 // prove: the autopilot plays levels of a file; the exit code is 0 only when every level played
@@ -136,12 +222,65 @@ TEST_F(LevelsToolProve, ACraneSliderLevelIsFinishedInTime) {
   EXPECT_NE(run.output.find("1 of 1 levels finished in time"), std::string::npos) << run.output;
 }
 
-// Every shipped level can be finished in its time by driving it through the player's inputs.
+// Every shipped level can be finished by driving it through the player's inputs, with a fifth
+// of the autopilot's time to spare on the clock (a player drives less straight).
 TEST_F(LevelsToolProve, EveryShippedLevelIsFinishedInTime) {
-  ToolRun run = RunTool("prove");
+  ToolRun run = RunTool("prove --margin 20");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("NOT FINISHED"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("levels finished in time"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("WITHOUT MARGIN"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("levels finished in time with a 20.0% margin"), std::string::npos)
+      << run.output;
+}
+
+// A level finished within its clock but with less than the asked margin: prove and check
+// --prove refuse it, naming the time the timer needs; a smaller margin lets it pass. The timer
+// is set from the autopilot's own time, 10% over it.
+TEST_F(LevelsToolProve, ATimerWithoutTheMarginIsRefused) {
+  const std::string quick = PlayFixture("gameplay_quick.json");
+  ToolRun run = RunTool("prove --levels '" + quick + "' 7 CraneMode/0");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto at = run.output.find(": finished, ");
+  ASSERT_NE(at, std::string::npos) << run.output;
+  const float seconds = std::stof(run.output.substr(at + 12));
+  ASSERT_GT(seconds, 1.0f) << run.output;
+  nlohmann::json doc = nlohmann::json::parse(ReadAll(quick));
+  // Crane level 1 plays group 8.
+  doc["modes"]["CraneMode"]["levels"][8]["timer"] = std::round(seconds * 11.0f) / 10.0f;
+  const std::string tight = Write("tight.json", doc.dump(1));
+
+  run = RunTool("prove --levels '" + tight + "' 7 CraneMode/0 --margin 20");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("CraneMode level 1 ("), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(": finished WITHOUT MARGIN, "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("for a 20.0% margin"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("0 of 1 levels finished in time with a 20.0% margin"),
+            std::string::npos)
+      << run.output;
+  for (const char* pass : {"", " --margin 5"}) {
+    run = RunTool("prove --levels '" + tight + "' 7 CraneMode/0" + pass);
+    EXPECT_EQ(run.status, 0) << pass << "\n" << run.output;
+  }
+
+  run = RunTool("check --prove '" + tight + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(tight + ": CraneMode/8: timer: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("plus 20.0%"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("(level 1)"), std::string::npos) << run.output;
+  run = RunTool("check --prove --margin 5 '" + tight + "'");
+  EXPECT_EQ(run.output.find("CraneMode/8: timer: "), std::string::npos) << run.output;
+  // Without --prove the clock is not looked at.
+  run = RunTool("check '" + tight + "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+}
+
+// stats --prove shows the autopilot's time against the timer.
+TEST_F(LevelsToolProve, StatsWithProveShowsTheAutopilotsTime) {
+  ToolRun run = RunTool("stats --prove '" + Fixture() + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("autopilot"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("% of the timer)"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("NOT FINISHED"), std::string::npos) << run.output;
 }
 
 // Boss levels are played as the menus reach them (boss mode on, the level number of the

@@ -1,8 +1,9 @@
 // tightspot-levels: the designers' tool for the driving levels.
 //
-//   tightspot-levels check [FILE...]                 check level files and the car file
+//   tightspot-levels check [FILE...] [--prove]       check level files, their layout, the car file
 //   tightspot-levels map FILE GROUP --out FILE.png   draw one level group from above
 //   tightspot-levels prove [SCENE [GROUP]]           let the autopilot play every level
+//   tightspot-levels stats [FILE...] [--plot X.png]  each mode's difficulty curve
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "driving/model/boss_rules.h"
 #include "driving/model/car_catalog.h"
 #include "driving/model/level_file.h"
+#include "driving/model/level_lint.h"
 #include "engine/log.h"
 
 extern "C" {
@@ -71,7 +74,26 @@ std::string Shown(const std::filesystem::path& p) {
   return rel.string();
 }
 
-int Check(std::vector<std::string> files, const std::string& carsPath) {
+// The loader names a field by its JSON path; inside a level group the tool names the level as
+// MODE/INDEX first, as the layout faults and the other commands do:
+//   "F: modes.PlazaMode.levels[3].tasks[1].vehiclePos: ..." -> "F: PlazaMode/3: tasks[1]..."
+std::string LevelNamed(const std::string& error) {
+  static const std::regex kLevel(R"(^(.*?): modes\.([A-Za-z]+)\.levels\[(\d+)\]\.)");
+  std::smatch m;
+  if (!std::regex_search(error, m, kLevel)) return error;
+  return m[1].str() + ": " + m[2].str() + "/" + m[3].str() + ": " + m.suffix().str();
+}
+
+// With --prove, check also plays each level and names a timer without the margin.
+struct CheckProve {
+  bool on = false;
+  float margin = 20.0f;  // per cent over the autopilot's time
+  float extra = 30.0f;
+};
+std::vector<LintFault> TimerFaults(const LevelFile& level, const CarCatalog& cars,
+                                   const CheckProve& prove);
+
+int Check(std::vector<std::string> files, const std::string& carsPath, const CheckProve& prove) {
   if (files.empty()) {
     files.push_back(Shown(carsPath));
     std::vector<std::string> levels;
@@ -111,13 +133,23 @@ int Check(std::vector<std::string> files, const std::string& carsPath) {
             ++groups;
             tasks += g.details.tasks.size();
           }
-        std::cout << file << ": ok, scene " << level.scene << ", " << level.modes.size()
-                  << " mode roots, " << groups << " levels, " << tasks << " tasks\n";
+        // The layout rules, then (with --prove) the clocks.
+        std::vector<LintFault> faults = LintLevels(level, cars);
+        if (prove.on) {
+          std::vector<LintFault> late = TimerFaults(level, cars, prove);
+          faults.insert(faults.end(), late.begin(), late.end());
+        }
+        for (const LintFault& f : faults) errors.push_back(f.Text(file));
+        if (faults.empty())
+          std::cout << file << ": ok, scene " << level.scene << ", " << level.modes.size()
+                    << " mode roots, " << groups << " levels, " << tasks << " tasks\n";
+        else
+          ok = false;
       }
     }
     if (!ok) {
       ++bad;
-      for (const auto& e : errors) std::cout << e << "\n";
+      for (const auto& e : errors) std::cout << LevelNamed(e) << "\n";
     }
   }
   if (bad) std::cout << bad << " of " << files.size() << " files refused\n";
@@ -151,7 +183,8 @@ struct P2 {
 class Canvas {
  public:
   Canvas(int size, float minX, float minZ, float span, int margin)
-      : size_(size),
+      : w_(size),
+        h_(size),
         px_(static_cast<std::size_t>(size) * size * 3, 0),
         minX_(minX),
         minZ_(minZ),
@@ -159,16 +192,23 @@ class Canvas {
     scale_ = (size - 2.0f * margin) / span;
     Fill({40, 44, 52});
   }
+  // A plain picture in pixels (the stats plot).
+  Canvas(int w, int h, Rgb background)
+      : w_(w), h_(h), px_(static_cast<std::size_t>(w) * h * 3, 0), minX_(0), minZ_(0), margin_(0) {
+    Fill(background);
+  }
+  int width() const { return w_; }
+  int height() const { return h_; }
   float scale() const { return scale_; }
   P2 ToPx(float x, float z) const {
-    return {margin_ + (x - minX_) * scale_, size_ - margin_ - (z - minZ_) * scale_};
+    return {margin_ + (x - minX_) * scale_, h_ - margin_ - (z - minZ_) * scale_};
   }
   void Fill(Rgb c) {
     for (std::size_t i = 0; i < px_.size(); i += 3) Set(i, c);
   }
   void Dot(int x, int y, Rgb c) {
-    if (x < 0 || y < 0 || x >= size_ || y >= size_) return;
-    Set((static_cast<std::size_t>(y) * size_ + x) * 3, c);
+    if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
+    Set((static_cast<std::size_t>(y) * w_ + x) * 3, c);
   }
   // A convex polygon in pixels.
   void Poly(const std::vector<P2>& p, Rgb c) {
@@ -179,8 +219,8 @@ class Canvas {
     }
     const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
     const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
-    const int ix1 = std::min(size_ - 1, static_cast<int>(std::ceil(x1)));
-    const int iy1 = std::min(size_ - 1, static_cast<int>(std::ceil(y1)));
+    const int ix1 = std::min(w_ - 1, static_cast<int>(std::ceil(x1)));
+    const int iy1 = std::min(h_ - 1, static_cast<int>(std::ceil(y1)));
     for (int y = iy0; y <= iy1; ++y)
       for (int x = ix0; x <= ix1; ++x) {
         const float px = x + 0.5f, py = y + 0.5f;
@@ -238,7 +278,7 @@ class Canvas {
     return stb_easy_font_width(t.data()) * scale;
   }
   bool Save(const std::string& path) const {
-    return stbi_write_png(path.c_str(), size_, size_, 3, px_.data(), size_ * 3) != 0;
+    return stbi_write_png(path.c_str(), w_, h_, 3, px_.data(), w_ * 3) != 0;
   }
 
  private:
@@ -247,7 +287,7 @@ class Canvas {
     px_[i + 1] = c.g;
     px_[i + 2] = c.b;
   }
-  int size_;
+  int w_, h_;
   std::vector<unsigned char> px_;
   float minX_, minZ_, scale_ = 1.0f;
   int margin_;
@@ -567,14 +607,97 @@ const char* SelectName(ModeRoot root) {
 // One level as the menus pick it: the mode and the level number (which the mode's table turns
 // into a group).
 struct ProveCase {
-  std::string file;
+  std::string file;  // absolute
   int scene = 7;
   ModeRoot root = ModeRoot::CraneMode;
   int level = 0;
 };
 
+std::string AbsolutePath(const std::string& f) {
+  std::error_code ec;
+  return std::filesystem::absolute(f, ec).lexically_normal().string();
+}
+
+// Plays one level headless. The level's clock is read from the level as it starts (a first,
+// short run); the autopilot then gets that and `extraSeconds` more, so a level finished late
+// shows how late. False when the level did not start (`out` holds the play's output).
+bool PlayLevel(const ProveCase& c, float extraSeconds, driving::AutopilotReport* report,
+               std::string* out) {
+  eng::Log::SetConsoleLevel(eng::Log::Level::Error);
+  const bool boss = c.root == ModeRoot::BossMode;
+  const std::string pick =
+      std::string(boss ? "pref bossMode int 1\n" : "") + "select " + SelectName(c.root) + " " +
+      std::to_string(boss ? driving::LevelNumberForBossLevel(c.level) : c.level) + "\n";
+  std::ostringstream look;
+  look << "fresh\nads interstitial none\nlevels " << c.file << "\n"
+       << pick << "launch " << c.scene << "\nwait 0.2\nautopilot 0\n";
+  out->clear();
+  play::RunScriptText(look.str(), "", "", out, &app::GameVerbs());
+  const float timer = driving::LastAutopilotReport().timer;
+  if (!driving::LastAutopilotReport().ran) return false;
+  std::ostringstream run;
+  run << "fresh\nads interstitial none\nlevels " << c.file << "\n"
+      << pick << "launch " << c.scene << "\nwait 0.2\nautopilot "
+      << std::min(3600.0f, timer + extraSeconds) << "\n";
+  out->clear();
+  play::RunScriptText(run.str(), "", "", out, &app::GameVerbs());
+  *report = driving::LastAutopilotReport();
+  return true;
+}
+
+// Finished within the timer, with `margin` per cent of it to spare over the autopilot's time.
+bool InTime(const driving::AutopilotReport& r, float margin) {
+  return r.finished && TimerHasMargin(r.timer, r.seconds, margin);
+}
+
+std::string Seconds(float v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.1f", v);
+  return b;
+}
+
+// The level group each level number of a mode plays, from the stats.
+int GroupOf(const std::vector<LevelStats>& stats, ModeRoot root, int level) {
+  for (const LevelStats& s : stats)
+    if (s.root == root && s.level == level) return s.group;
+  return level;
+}
+
+std::vector<LintFault> TimerFaults(const LevelFile& level, const CarCatalog& cars,
+                                   const CheckProve& prove) {
+  std::vector<LintFault> faults;
+  const std::vector<LevelStats> stats = MeasureLevels(level, cars);
+  const std::string abs = AbsolutePath(level.source);
+  for (const ModeLevels& m : level.modes) {
+    if (!SelectName(m.root)) continue;
+    for (int i = 0; i < static_cast<int>(m.levels.size()); ++i) {
+      const std::string where =
+          std::string(ModeRootName(m.root)) + "/" + std::to_string(GroupOf(stats, m.root, i));
+      const std::string number = " (level " + std::to_string(i + 1) + ")";
+      driving::AutopilotReport r;
+      std::string out;
+      if (!PlayLevel({abs, level.scene, m.root, i}, prove.extra, &r, &out)) {
+        faults.push_back({where, "timer", "the level did not start" + number});
+        continue;
+      }
+      if (!r.finished) {
+        faults.push_back({where, "timer",
+                          "the autopilot did not finish in " + Seconds(r.timer) + " s" + number +
+                              (r.problem.empty() ? "" : ": " + r.problem)});
+      } else if (!TimerHasMargin(r.timer, r.seconds, prove.margin)) {
+        const float need = r.seconds * (1.0f + prove.margin / 100.0f);
+        faults.push_back({where, "timer",
+                          Seconds(r.timer) + " s is short of the autopilot's " +
+                              Seconds(r.seconds) + " s plus " + Seconds(prove.margin) + "% (" +
+                              Seconds(need) + " s)" + number});
+      }
+    }
+  }
+  return faults;
+}
+
 int Prove(const std::string& sceneArg, const std::string& group, const std::string& levelsFile,
-          const std::string& carsPath, float extraSeconds) {
+          const std::string& carsPath, float extraSeconds, float margin) {
   int sceneFilter = -1;
   if (!sceneArg.empty()) {
     if (sceneArg != "7" && sceneArg != "8" && sceneArg != "9") {
@@ -624,8 +747,7 @@ int Prove(const std::string& sceneArg, const std::string& group, const std::stri
       return 2;
     }
     if (sceneFilter >= 0 && lf.scene != sceneFilter) continue;
-    std::error_code ec;
-    const std::string abs = std::filesystem::absolute(f, ec).lexically_normal().string();
+    const std::string abs = AbsolutePath(f);
     for (const ModeLevels& m : lf.modes) {
       if (!SelectName(m.root)) continue;
       if (!modeFilter.empty() && modeFilter != ModeRootName(m.root)) continue;
@@ -638,36 +760,19 @@ int Prove(const std::string& sceneArg, const std::string& group, const std::stri
               << (group.empty() ? "" : " for '" + group + "'") << "\n";
     return 2;
   }
-  eng::Log::SetConsoleLevel(eng::Log::Level::Error);
   int failed = 0;
   for (const ProveCase& c : cases) {
-    // The level's clock is read from the level as it starts (a first, short run); the
-    // autopilot then gets that and `extraSeconds` more, so a level finished late shows how late.
-    const bool boss = c.root == ModeRoot::BossMode;
-    const std::string pick =
-        std::string(boss ? "pref bossMode int 1\n" : "") + "select " + SelectName(c.root) + " " +
-        std::to_string(boss ? driving::LevelNumberForBossLevel(c.level) : c.level) + "\n";
-    std::ostringstream look;
-    look << "fresh\nads interstitial none\nlevels " << c.file << "\n"
-         << pick << "launch " << c.scene << "\nwait 0.2\nautopilot 0\n";
-    std::string out;
-    play::RunScriptText(look.str(), "", "", &out, &app::GameVerbs());
-    const float timer = driving::LastAutopilotReport().timer;
     const std::string name = std::string(ModeRootName(c.root)) + " level " +
                              std::to_string(c.level + 1) + " (" + Shown(c.file) + ")";
-    if (!driving::LastAutopilotReport().ran) {
+    driving::AutopilotReport r;
+    std::string out;
+    if (!PlayLevel(c, extraSeconds, &r, &out)) {
       std::cout << name << ": NOT PLAYED, the level did not start\n" << out;
       ++failed;
       continue;
     }
-    std::ostringstream run;
-    run << "fresh\nads interstitial none\nlevels " << c.file << "\n"
-        << pick << "launch " << c.scene << "\nwait 0.2\nautopilot "
-        << std::min(3600.0f, timer + extraSeconds) << "\n";
-    out.clear();
-    play::RunScriptText(run.str(), "", "", &out, &app::GameVerbs());
-    const driving::AutopilotReport& r = driving::LastAutopilotReport();
-    const bool inTime = r.finished && r.seconds <= r.timer + 1e-3f;
+    const bool inClock = r.finished && r.seconds <= r.timer + 1e-3f;
+    const bool inTime = InTime(r, margin);
     if (!inTime) ++failed;
     char health[32] = "-";
     if (r.health >= 0.0f) std::snprintf(health, sizeof health, "%.2f", r.health);
@@ -678,15 +783,267 @@ int Prove(const std::string& sceneArg, const std::string& group, const std::stri
                   r.realSeconds > 0 ? r.seconds / r.realSeconds : 0.0f);
     std::cout << name << ": "
               << (inTime       ? "finished"
+                  : inClock    ? "finished WITHOUT MARGIN"
                   : r.finished ? "finished LATE"
                   : r.failed   ? "NOT FINISHED (failed)"
                                : "NOT FINISHED")
               << ", " << line;
-    if (!inTime) std::cout << "; " << (r.problem.empty() ? r.status : r.problem);
+    if (inClock && !inTime)
+      std::cout << "; the timer needs " << Seconds(r.seconds * (1.0f + margin / 100.0f))
+                << " s for a " << Seconds(margin) << "% margin";
+    else if (!inTime)
+      std::cout << "; " << (r.problem.empty() ? r.status : r.problem);
     std::cout << "\n";
   }
-  std::cout << cases.size() - failed << " of " << cases.size() << " levels finished in time\n";
+  std::cout << cases.size() - failed << " of " << cases.size() << " levels finished in time";
+  if (margin > 0) std::cout << " with a " << Seconds(margin) << "% margin";
+  std::cout << "\n";
   return failed == 0 ? 0 : 1;
+}
+
+// ---------------------------------------------------------------- stats
+
+// One row of the stats: the measures of a level and, with --prove, the autopilot's time.
+struct StatsRow {
+  std::string file;
+  LevelStats s;
+  bool proved = false;
+  bool finished = false;
+  float autopilot = 0.0f;
+};
+
+std::string Fixed(float v, int digits) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.*f", digits, v);
+  return b;
+}
+
+// The measures a panel draws, each on one of four scales (so that lines of one unit compare).
+struct Measure {
+  const char* name;
+  Rgb colour;
+  int scale;  // 0 metres of room, 1 counts, 2 route metres, 3 seconds, 4 metres of bay width
+  bool (*get)(const StatsRow&, float*);
+};
+
+const Measure kMeasures[] = {
+    {"bay clearance m",
+     {60, 220, 90},
+     0,
+     [](const StatsRow& r, float* v) {
+       *v = r.s.bayClearance;
+       return r.s.bayClearance >= 0;
+     }},
+    {"bay width - car m",
+     {70, 150, 255},
+     4,
+     [](const StatsRow& r, float* v) {
+       *v = r.s.bayWidthMargin;
+       return r.s.hasWidthMargin;
+     }},
+    {"check points",
+     {255, 160, 40},
+     1,
+     [](const StatsRow& r, float* v) {
+       *v = static_cast<float>(r.s.checkPoints);
+       return true;
+     }},
+    {"obstacles",
+     {230, 90, 230},
+     1,
+     [](const StatsRow& r, float* v) {
+       *v = static_cast<float>(r.s.obstacles);
+       return true;
+     }},
+    {"traffic cars",
+     {255, 110, 110},
+     1,
+     [](const StatsRow& r, float* v) {
+       *v = static_cast<float>(r.s.traffic);
+       return true;
+     }},
+    {"route m",
+     {200, 200, 200},
+     2,
+     [](const StatsRow& r, float* v) {
+       *v = r.s.routeLength;
+       return true;
+     }},
+    {"timer s",
+     {255, 230, 80},
+     3,
+     [](const StatsRow& r, float* v) {
+       *v = r.s.timer;
+       return true;
+     }},
+    {"autopilot s",
+     {60, 220, 230},
+     3,
+     [](const StatsRow& r, float* v) {
+       *v = r.autopilot;
+       return r.proved && r.finished;
+     }},
+};
+constexpr int kScales = 5;
+const char* kScaleNames[kScales] = {"m", "", "m", "s", "m"};
+
+bool Plot(const std::vector<StatsRow>& rows, const std::string& out) {
+  // The panels in the order the modes first appear.
+  std::vector<std::pair<std::string, ModeRoot>> panels;
+  for (const StatsRow& r : rows) {
+    const std::string key = r.file + "|" + ModeRootName(r.s.root);
+    bool seen = false;
+    for (const auto& p : panels) seen = seen || p.first == key;
+    if (!seen) panels.push_back({key, r.s.root});
+  }
+  // Each scale's top, over all levels, so that panels compare.
+  float top[kScales] = {1, 1, 1, 1, 1};
+  for (const StatsRow& r : rows)
+    for (const Measure& m : kMeasures) {
+      float v = 0;
+      if (m.get(r, &v)) top[m.scale] = std::max(top[m.scale], v);
+    }
+  // Past 10 m the room around a bay no longer makes a level harder: the scale stops there and
+  // a roomier bay is drawn at the top.
+  top[0] = std::min(top[0], 10.0f);
+  const int cols = panels.size() > 1 ? 2 : 1;
+  const int rowsN = static_cast<int>((panels.size() + cols - 1) / cols);
+  const int pw = 560, ph = 300, head = 28, legendH = 92;
+  Canvas cv(cols * pw, std::max(1, rowsN) * ph + head + legendH, {28, 30, 36});
+  cv.Label(8, 6, "tightspot-levels stats: each line runs from 0 to its scale's top",
+           {255, 255, 255});
+  for (std::size_t pi = 0; pi < panels.size(); ++pi) {
+    const float ox = static_cast<float>((pi % cols) * pw);
+    const float oy = static_cast<float>(head + (pi / cols) * ph);
+    const float x0 = ox + 40, x1 = ox + pw - 16, y0 = oy + 28, y1 = oy + ph - 30;
+    cv.Poly({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, {40, 44, 52});
+    std::vector<const StatsRow*> levels;
+    for (const StatsRow& r : rows)
+      if (r.file + "|" + ModeRootName(r.s.root) == panels[pi].first && r.s.error.empty())
+        levels.push_back(&r);
+    const std::string title = std::string(ModeRootName(panels[pi].second)) + " (" +
+                              std::to_string(levels.size()) + " levels)";
+    cv.Label(x0, oy + 6, title, {255, 255, 255});
+    for (int g = 1; g < 4; ++g) {
+      const float y = y1 - (y1 - y0) * g / 4.0f;
+      cv.Line({x0, y}, {x1, y}, {60, 64, 72}, 1);
+    }
+    const std::size_t n = levels.size();
+    auto xAt = [&](std::size_t i) {
+      return n <= 1 ? (x0 + x1) / 2 : x0 + 12 + (x1 - x0 - 24) * i / static_cast<float>(n - 1);
+    };
+    for (std::size_t i = 0; i < n; ++i)
+      cv.Label(xAt(i) - 4, y1 + 6, std::to_string(levels[i]->s.level + 1), {220, 220, 220});
+    for (const Measure& m : kMeasures) {
+      bool have = false;
+      P2 last{0, 0};
+      for (std::size_t i = 0; i < n; ++i) {
+        float v = 0;
+        if (!m.get(*levels[i], &v)) {
+          have = false;
+          continue;
+        }
+        const P2 p{xAt(i), y1 - (y1 - y0) * std::clamp(v / top[m.scale], 0.0f, 1.0f)};
+        if (have) cv.Line(last, p, m.colour, 2.5f);
+        cv.Disc(p, 3.5f, m.colour);
+        last = p, have = true;
+      }
+    }
+  }
+  // The legend: each measure with the top of its scale.
+  float x = 8, y = static_cast<float>(head + std::max(1, rowsN) * ph + 8);
+  for (const Measure& m : kMeasures) {
+    const std::string label = std::string(m.name) + " (0-" +
+                              Fixed(top[m.scale], m.scale == 0 || m.scale == 4 ? 1 : 0) +
+                              kScaleNames[m.scale] + ")";
+    const float w = 24 + Canvas::TextWidth(label) + 16;
+    if (x + w > cv.width()) x = 8, y += 26;
+    cv.Poly({{x, y + 2}, {x + 18, y + 2}, {x + 18, y + 14}, {x, y + 14}}, m.colour);
+    cv.Label(x + 24, y, label, {230, 230, 230});
+    x += w;
+  }
+  return cv.Save(out);
+}
+
+int Stats(std::vector<std::string> files, const std::string& carsPath, const std::string& plot,
+          bool prove, float extraSeconds) {
+  if (files.empty()) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(ContentDir() + "/levels", ec))
+      if (entry.path().extension() == ".json") files.push_back(Shown(entry.path()));
+    std::sort(files.begin(), files.end());
+  }
+  CarCatalog cars;
+  if (!LoadCars(carsPath, &cars)) return 2;
+  std::vector<StatsRow> rows;
+  int bad = 0;
+  for (const std::string& file : files) {
+    LevelFile level;
+    std::vector<std::string> errors;
+    if (!LoadLevelFile(file, cars, &level, &errors)) {
+      for (const auto& e : errors) std::cerr << e << "\n";
+      ++bad;
+      continue;
+    }
+    const std::string abs = AbsolutePath(file);
+    for (const LevelStats& s : MeasureLevels(level, cars)) {
+      StatsRow r{file, s};
+      if (prove && s.error.empty() && SelectName(s.root)) {
+        driving::AutopilotReport rep;
+        std::string out;
+        r.proved = PlayLevel({abs, level.scene, s.root, s.level}, extraSeconds, &rep, &out);
+        r.finished = r.proved && rep.finished;
+        r.autopilot = rep.seconds;
+      }
+      rows.push_back(r);
+    }
+  }
+  // A table per mode root: one line a level, by level number.
+  std::string current;
+  for (const StatsRow& r : rows) {
+    const std::string key = r.file + "|" + ModeRootName(r.s.root);
+    if (key != current) {
+      current = key;
+      std::cout << "\n" << ModeRootName(r.s.root) << " (" << r.file << ")\n";
+      std::printf("  %-5s %-5s %-6s %-8s %-8s %-7s %-7s %-6s %-6s %-7s%s\n", "level", "group",
+                  "timer", "bay gap", "bay-car", "checks", "route", "props", "cars", "tasks",
+                  prove ? "  autopilot" : "");
+    }
+    const LevelStats& s = r.s;
+    if (!s.error.empty()) {
+      std::printf("  %-5d %s\n", s.level + 1, s.error.c_str());
+      continue;
+    }
+    const std::string gap = s.bayClearance < 0 ? "-" : Fixed(s.bayClearance, 2);
+    const std::string fit = s.hasWidthMargin ? Fixed(s.bayWidthMargin, 2) : "-";
+    const std::string tasks = s.lastTask <= s.firstTask ? "none"
+                                                        : std::to_string(s.firstTask) + ".." +
+                                                              std::to_string(s.lastTask - 1);
+    std::string ap;
+    if (prove) {
+      if (!SelectName(s.root))
+        ap = "  -";
+      else if (!r.proved)
+        ap = "  not played";
+      else if (!r.finished)
+        ap = "  NOT FINISHED";
+      else
+        ap = "  " + Fixed(r.autopilot, 1) + " s (" + Fixed(100.0f * r.autopilot / s.timer, 0) +
+             "% of the timer)";
+    }
+    std::printf("  %-5d %-5d %-6.0f %-8s %-8s %-7d %-7.0f %-6d %-6d %-7s%s\n", s.level + 1, s.group,
+                s.timer, gap.c_str(), fit.c_str(), s.checkPoints, s.routeLength, s.obstacles,
+                s.traffic, tasks.c_str(), ap.c_str());
+  }
+  std::fflush(stdout);
+  if (!plot.empty()) {
+    if (!Plot(rows, plot)) {
+      std::cerr << "tightspot-levels stats: cannot write " << plot << "\n";
+      return 1;
+    }
+    std::cout << "wrote " << plot << "\n";
+  }
+  return bad ? 1 : 0;
 }
 
 }  // namespace
@@ -701,9 +1058,19 @@ int main(int argc, char** argv) {
   auto* check = cli.add_subcommand(
       "check",
       "Check level files and car files (default: content/cars.json and every file of "
-      "content/levels/); prints each problem, exits 0 only when all are valid");
+      "content/levels/): every field and reference, a task without the objects it needs, and "
+      "the layout (bays, start points and check points clear of solid props and over the "
+      "ground, room in front of a reverse bay); prints each problem with the file, the level "
+      "as MODE/INDEX and the field, exits 0 only when all are valid");
   std::vector<std::string> files;
   check->add_option("FILE", files, "Level or car files")->type_name("FILE");
+  CheckProve checkProve;
+  check->add_flag("--prove", checkProve.on,
+                  "Also let the autopilot play every level and refuse a timer shorter than its "
+                  "time plus the margin");
+  check->add_option("--margin", checkProve.margin, "The margin --prove asks for, per cent")
+      ->type_name("PERCENT")
+      ->check(CLI::Range(0.0f, 1000.0f));
 
   auto* map = cli.add_subcommand("map", "Draw one level group from above into a PNG");
   std::string mapFile, group, out;
@@ -724,9 +1091,10 @@ int main(int argc, char** argv) {
       "Let the autopilot play levels headless (default: every level of every mode of the "
       "shipped scenes 7, 8 and 9) and print per level whether it was finished, the game time "
       "against the level's timer, the health left, the contacts and the game seconds a real "
-      "second; exits 0 only when every level was finished in time");
+      "second; exits 0 only when every level was finished in time (with --margin, with that "
+      "much of its time to spare)");
   std::string proveScene, proveGroup, proveLevels;
-  float proveExtra = 30.0f;
+  float proveExtra = 30.0f, proveMargin = 0.0f;
   prove->add_option("SCENE", proveScene, "7, 8 or 9: only that scene's levels");
   prove->add_option("GROUP", proveGroup,
                     "MODE (CraneMode), MODE/LEVEL or LEVEL: the level number from 0, as the "
@@ -738,13 +1106,38 @@ int main(int argc, char** argv) {
                    "Seconds the autopilot may drive past the level's timer (to show how late)")
       ->type_name("SECONDS")
       ->check(CLI::Range(0.0f, 600.0f));
+  prove
+      ->add_option("--margin", proveMargin,
+                   "Per cent of the autopilot's time the timer must have to spare (20: a timer "
+                   "of at least 1.2 times the autopilot's time)")
+      ->type_name("PERCENT")
+      ->check(CLI::Range(0.0f, 1000.0f));
+
+  auto* stats = cli.add_subcommand(
+      "stats",
+      "Print the difficulty curve of each mode, level by level as the level selection plays "
+      "them (default: every file of content/levels/): the timer, the least gap from a bay the "
+      "level parks in to a solid prop, the least bay width minus the vehicle's width (where "
+      "the vehicle is known; a player car counts as the widest player car), the check points "
+      "and the route length (start, check points, bay of each driven task), the group's solid "
+      "props and traffic cars, and with --prove the autopilot's time");
+  std::vector<std::string> statsFiles;
+  std::string statsPlot;
+  bool statsProve = false;
+  float statsExtra = 30.0f;
+  stats->add_option("FILE", statsFiles, "Level files")->type_name("FILE");
+  stats->add_option("--plot", statsPlot, "Also draw the curves into a PNG, one panel a mode")
+      ->type_name("OUT.png");
+  stats->add_flag("--prove", statsProve, "Let the autopilot play each level and show its time");
   cli.footer(
       "Maps show the static world, start points (arrows), check points (numbered in order), "
       "bays (F forward, R reverse, P pick-up, S segment; the tick marks the front) and crane "
       "machines (the segment's path, the target as a red cross, the fixed camera).");
 
   CLI11_PARSE(cli, argc, argv);
-  if (check->parsed()) return Check(files, carsPath);
-  if (prove->parsed()) return Prove(proveScene, proveGroup, proveLevels, carsPath, proveExtra);
+  if (check->parsed()) return Check(files, carsPath, checkProve);
+  if (prove->parsed())
+    return Prove(proveScene, proveGroup, proveLevels, carsPath, proveExtra, proveMargin);
+  if (stats->parsed()) return Stats(statsFiles, carsPath, statsPlot, statsProve, statsExtra);
   return Map(mapFile, group, out, size, whole, carsPath);
 }
