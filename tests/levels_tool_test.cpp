@@ -224,14 +224,20 @@ TEST_F(LevelsToolProve, ACraneSliderLevelIsFinishedInTime) {
 
 // Every shipped level can be finished by driving it through the player's inputs, with a fifth
 // of the autopilot's time to spare on the clock (a player drives less straight).
-TEST_F(LevelsToolProve, EveryShippedLevelIsFinishedInTime) {
-  ToolRun run = RunTool("prove --margin 20");
+// One case a scene, so that the three run side by side (the sanitizer build plays them slowly).
+class LevelsToolProveScene : public LevelsToolProve,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LevelsToolProveScene, EveryShippedLevelIsFinishedInTime) {
+  ToolRun run = RunTool(std::string("prove --margin 20 ") + GetParam());
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output.find("NOT FINISHED"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("WITHOUT MARGIN"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("levels finished in time with a 20.0% margin"), std::string::npos)
       << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LevelsToolProveScene, ::testing::Values("7", "8", "9"));
 
 // A level finished within its clock but with less than the asked margin: prove and check
 // --prove refuse it, naming the time the timer needs; a smaller margin lets it pass. The timer
