@@ -265,9 +265,9 @@ class ScrollRect : public Component, public PointerHandler {
 
 // Marks an ad's stand-in graphic (the banner strip, the rectangle ad's frame). It never takes
 // a press, and the UI places it each frame where it covers no reachable button and no panel
-// holding one: a banner stays at its edge; a rectangle goes to the first free corner of the
-// canvas beside the popup (bottom right, top right, bottom left, top left) and is left out of
-// sight when no corner is free.
+// holding one: a banner stays where its layout puts it or goes flush with that edge; a rectangle
+// goes to the first free corner of the canvas beside the popup (bottom right, top right, bottom
+// left, top left) and is left out of sight when no corner is free.
 class AdSlot : public Component {
  public:
   enum class Kind { Banner, Rect };

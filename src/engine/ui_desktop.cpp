@@ -188,18 +188,41 @@ bool UI::WheelAt(glm::vec2 p, glm::vec2 notches) {
 // ---------------------------------------------------------------- focus and the top panel
 
 std::vector<Selectable*> UI::ReachableButtons() {
-  std::vector<std::pair<glm::vec2, Selectable*>> found;
+  // Buttons in a scroll view take the view's place in the order, and keep their own order
+  // inside it, so that scrolling (as focusing does) never reorders them.
+  struct Entry {
+    glm::vec2 group, own;
+    const GameObject* view;
+    Selectable* s;
+  };
+  std::vector<Entry> found;
   for (Selectable* s : AllButtons()) {
     if (!s->IsInteractable()) continue;
     glm::vec2 c(0.0f);
-    if (ReachableNow(s, &c) || ReachableByScrolling(s)) found.emplace_back(c, s);
+    if (!ReachableNow(s, &c) && !ReachableByScrolling(s)) continue;
+    c = CentreOf(s);
+    Entry e{c, c, nullptr, s};
+    for (GameObject* g = s->gameObject()->parent(); g; g = g->parent())
+      if (auto* sr = g->GetComponent<ScrollRect>(); sr && sr->enabled()) {
+        Rect v = NodeOf(g).World();
+        e.group = {v.min.x, v.max.y};
+        e.view = g;
+        break;
+      }
+    found.push_back(e);
   }
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    if (std::abs(a.first.y - b.first.y) > 10.0f) return a.first.y > b.first.y;
-    return a.first.x < b.first.x;
+  auto reading = [](glm::vec2 a, glm::vec2 b) {
+    if (std::abs(a.y - b.y) > 10.0f) return a.y > b.y;
+    return a.x < b.x;
+  };
+  std::stable_sort(found.begin(), found.end(), [&](const Entry& a, const Entry& b) {
+    if (a.view && a.view == b.view) return reading(a.own, b.own);
+    const bool ab = reading(a.group, b.group), ba = reading(b.group, a.group);
+    if (ab != ba) return ab;
+    return reading(a.own, b.own);
   });
   std::vector<Selectable*> out;
-  for (auto& [c, s] : found) out.push_back(s);
+  for (auto& e : found) out.push_back(e.s);
   return out;
 }
 
@@ -389,7 +412,12 @@ void UISystem::PlaceAdSlots() {
     Rect here = NodeOf(rt->gameObject()).World();
     glm::vec2 size = here.size();
     std::vector<Rect> places{here};
-    if (a->kind == AdSlot::Kind::Rect) {
+    if (a->kind == AdSlot::Kind::Banner) {
+      // A strip flush with the edge it is nearer to.
+      const bool top = here.center().y >= canvas.center().y;
+      const float y0 = top ? canvas.max.y - size.y : canvas.min.y;
+      places.push_back({{here.min.x, y0}, {here.max.x, y0 + size.y}});
+    } else {
       const float m = a->margin;
       const glm::vec2 W = canvas.max;
       places.push_back({{W.x - m - size.x, m}, {W.x - m, m + size.y}});
