@@ -434,6 +434,27 @@ TEST_F(DesktopConventions, AFullScreenAdTakesThePressesUntilItsCloseButton) {
   EXPECT_FALSE(platform::AdNetwork::ShowingNow());
 }
 
+TEST_F(DesktopConventions, TheHandCursorShowsOverWhatCanBePressedOnly) {
+  auto f = OpenPuzzle();
+  ASSERT_TRUE(f);
+  eng::GameObject* pack = Find("Pack_0");
+  auto hover = [&](glm::vec2 px) {
+    desktop_test::PushMouse(*f, SDL_MOUSEMOTION, px);
+    Frames(*f, 1);
+    return f->handCursor();
+  };
+  EXPECT_TRUE(hover(CentreOf(*f, pack)));
+  EXPECT_FALSE(hover({3.0f, 3.0f})) << "over the bare background";
+  // Over the pack list between its entries: the scroll view's own back is no button.
+  eng::GameObject* list = Find("PackList");
+  eng::Rect r = list->GetComponent<eng::RectTransform>()->WorldRect();
+  EXPECT_FALSE(hover(f->CanvasToWindow({r.min.x + 4.0f, r.center().y})));
+  pack->GetComponent<eng::Button>()->interactable = false;
+  EXPECT_FALSE(hover(CentreOf(*f, pack))) << "a disabled button";
+  pack->GetComponent<eng::Button>()->interactable = true;
+  EXPECT_TRUE(hover(CentreOf(*f, pack)));
+}
+
 TEST_F(DesktopConventions, F11AndAltEnterToggleFullScreenAndF1TheHelp) {
   auto f = OpenPuzzle();
   ASSERT_TRUE(f);
@@ -449,6 +470,8 @@ TEST_F(DesktopConventions, F11AndAltEnterToggleFullScreenAndF1TheHelp) {
   Tap(*f, SDLK_F1);
   EXPECT_TRUE(f->helpShown());
   desktop::Capture shot = f->Grab();
+  if (const char* dir = std::getenv("TIGHTSPOT_SHOTS"))
+    shot.SavePng(std::string(dir) + "/help.png");
   EXPECT_GT(desktop_test::ColourStats(shot).distinct, 8);
   Tap(*f, SDLK_ESCAPE);
   EXPECT_FALSE(f->helpShown());

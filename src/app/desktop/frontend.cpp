@@ -678,7 +678,7 @@ void Frontend::PaintHelp(ImDrawList* dl) {
     return out;
   };
   lines.emplace_back("Esc", "back, or close the popup");
-  lines.emplace_back("Enter", "the popup's button, or the focused one");
+  lines.emplace_back("Enter", "the popup's button, or the focus");
   lines.emplace_back("Tab, arrows", "move the focus between buttons");
   lines.emplace_back("Wheel, PgUp, PgDn", "scroll a list");
   for (auto& [action, sc] : bindings_.shortcuts) lines.emplace_back(keys(sc.keys), sc.label);

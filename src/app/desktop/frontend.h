@@ -93,6 +93,8 @@ class Frontend {
   // F11 and Alt+Enter.
   void ToggleFullscreen();
   bool helpShown() const { return help_; }
+  // The hand cursor shows (the mouse is over something to press or drag).
+  bool handCursor() const { return handShown_; }
   // Where the window's state is kept (empty: it is not remembered, as for a size given on the
   // command line).
   const std::string& stateFile() const { return stateFile_; }
