@@ -313,6 +313,8 @@ TEST_F(DesktopConventions, TabMovesAVisibleFocusAndEnterPressesIt) {
   EXPECT_EQ(eng::UI::Focused(), first);
   Tap(*f, SDLK_RIGHT);
   ASSERT_NE(eng::UI::Focused(), nullptr);
+  if (const char* dir = std::getenv("TIGHTSPOT_SHOTS"))
+    f->Grab().SavePng(std::string(dir) + "/focus.png");
   EXPECT_EQ(eng::UI::Focused()->gameObject()->name.rfind("Pack_", 0), 0u)
       << eng::UI::Focused()->gameObject()->name;
   eng::GameObject* p0 = Find("Pack_0");
@@ -572,6 +574,7 @@ TEST_F(DesktopConventions, AWindowOfAnotherShapeIsLetterboxedAndPressesStillLand
   EXPECT_FLOAT_EQ(eng::UI::CanvasSize().x, 2340.0f);
   desktop::Capture shot = f->Grab();
   EXPECT_LT(desktop_test::Luma(shot.At(100, 270)), 3.0f) << "no bar at the left";
+  if (const char* dir = std::getenv("TIGHTSPOT_SHOTS")) shot.SavePng(std::string(dir) + "/box.png");
   ClickAndSettle(*f, "Pack_0");
   EXPECT_TRUE(Shown("levels"));
 }
