@@ -90,6 +90,27 @@ TEST(KeyBindings, GamepadActionsAndTheTiltAxisRebindEntryByEntry) {
   EXPECT_EQ(b.axes["Horizontal"].positive, KeyBindings::Defaults().axes["Horizontal"].positive);
 }
 
+TEST(KeyBindings, ShortcutsRebindTheirKeysAndKeepTheirButtons) {
+  KeyBindings b = KeyBindings::Defaults();
+  ASSERT_EQ(b.shortcuts.count("hint"), 1u);
+  EXPECT_EQ(b.shortcuts["hint"].keys, std::vector<std::string>{"H"});
+  EXPECT_EQ(b.shortcuts["pause"].buttons, (std::vector<std::string>{"OnEventPause:true", "Pause"}));
+  ASSERT_EQ(b.Apply(R"({"shortcuts": {"undo": ["Z", "Backspace"]}})", "keys.json"), "");
+  EXPECT_EQ(b.shortcuts["undo"].keys, (std::vector<std::string>{"Z", "Backspace"}));
+  EXPECT_EQ(b.shortcuts["undo"].buttons, std::vector<std::string>{"OnEventUndo"});
+  EXPECT_EQ(b.shortcuts["hint"].keys, std::vector<std::string>{"H"});
+  // An unknown shortcut or a bad list changes nothing and says which entry.
+  for (const char* text : {R"({"shortcuts": {"jump": ["J"]}})", R"({"shortcuts": {"hint": "H"}})",
+                           R"({"shortcuts": {"hint": [""]}})", R"({"shortcuts": []})"}) {
+    KeyBindings c = b;
+    std::string err = c.Apply(text, "keys.json");
+    EXPECT_NE(err.find("keys.json"), std::string::npos) << text;
+    EXPECT_NE(err.find("shortcuts"), std::string::npos) << text << ": " << err;
+    EXPECT_EQ(c.shortcuts["undo"].keys, b.shortcuts["undo"].keys) << text;
+    EXPECT_EQ(c.shortcuts["hint"].keys, b.shortcuts["hint"].keys) << text;
+  }
+}
+
 TEST(KeyBindings, AHugeEntryNameIsQuotedShortened) {
   for (const char* section : {"keys", "axes", "huge"}) {
     std::string name(1 << 20, 'Q');

@@ -662,6 +662,7 @@ void UISystem::RunLayout() {
     for (auto& [d, g] : gs)
       if (auto* rt = g->GetComponent<RectTransform>()) g->Layout(*rt);
   }
+  PlaceAdSlots();
 }
 
 void UISystem::BeginFrame() {

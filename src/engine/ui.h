@@ -139,6 +139,8 @@ class Button : public Selectable {
   bool TakesDrag() const override { return false; }
   // Runs the click as a press would (used by the hit path only).
   void Press();
+  // The button Enter presses on its popup when no other has the keyboard focus.
+  bool isDefault = false;
 };
 
 class Toggle : public Selectable {
@@ -244,6 +246,43 @@ class ScrollRect : public Component, public PointerHandler {
   // Moves the content by a canvas-unit offset on the enabled axes, kept in range.
   void ScrollBy(glm::vec2 canvasDelta);
   void OnDrag(const PointerEventData& e) override;
+
+  // The mouse wheel or a touchpad, in wheel notches (y + away from the player, x + to the
+  // right; a touchpad gives fractions). A vertical view moves `wheelStep` canvas units a notch;
+  // a view that only scrolls sideways takes the vertical wheel as well and moves 0.6 of its
+  // width a notch, so that a paged view turns a page with one notch. Returns whether it moved.
+  bool Wheel(glm::vec2 notches);
+  // A wheel gesture is under way (a wheel event in the last 0.15 s of real time): a snapping
+  // view waits for its end, as it waits for a drag to let go.
+  bool WheelActive() const;
+  // Whether the content can move by this canvas offset (some of it, on some axis).
+  bool CanScroll(glm::vec2 canvasDelta) const;
+  float wheelStep = 150.0f;
+
+ private:
+  float lastWheel_ = -1.0f;
+};
+
+// Marks an ad's stand-in graphic (the banner strip, the rectangle ad's frame). It never takes
+// a press, and the UI places it each frame where it covers no reachable button and no panel
+// holding one: a banner stays where its layout puts it or goes flush with that edge; a rectangle
+// goes to the first free corner of the canvas beside the popup (bottom right, top right, bottom
+// left, top left) and is left out of sight when no corner is free.
+class AdSlot : public Component {
+ public:
+  enum class Kind { Banner, Rect };
+  Kind kind = Kind::Rect;
+  float margin = 20.0f;
+  // Where it was put this frame (canvas units), and whether a free place was found.
+  Rect placed;
+  bool shown = true;
+  // The layout's own place (its anchored position when first placed): tried first each frame.
+  glm::vec2 home{0.0f};
+  bool homeKnown = false;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 // Lays out the active children (those with a RectTransform) of its object each frame. Children
@@ -330,6 +369,40 @@ class UI {
   static std::vector<DrawItem> DrawList();
   // Runs the layout groups now (the UI system does it every frame).
   static void LayoutNow();
+
+  // ---- desktop conventions: the wheel, the keyboard focus, the back and default buttons.
+  // Everything presses through the same hit path as a pointer would.
+
+  // The innermost scroll view under a canvas point that the wheel can move that way, and the
+  // wheel itself (returns whether something scrolled).
+  static ScrollRect* ScrollViewAt(glm::vec2 canvasPoint, glm::vec2 notches);
+  static bool WheelAt(glm::vec2 canvasPoint, glm::vec2 notches);
+  // Buttons and toggles a press could reach now (interactable, on screen, centre not covered),
+  // in reading order: top to bottom, then left to right. One scrolled out of its view counts
+  // when the view itself is reachable (focusing it scrolls it into view).
+  static std::vector<Selectable*> ReachableButtons();
+  // A popup is up: some button that would otherwise be pressable is covered by another panel.
+  static bool PopupUp();
+  // The back path of the top panel: a reachable button named Close, Back, Cancel or Resume
+  // (before any ':' of the name), else one whose name starts with Back or Close, else one
+  // naming Home, else Pause; the one nearest the top left among equals. Null when none.
+  static Selectable* BackButton();
+  // Enter's button on a popup: the focused one, else one marked default, else the rightmost
+  // reachable button that is not the back button, else the back button. Null without a popup
+  // (and without a focus).
+  static Selectable* DefaultButton();
+  // The keyboard focus (null when none, or when it is no longer reachable).
+  static Selectable* Focused();
+  static void SetFocused(Selectable* s);
+  // Tab (+1) and Shift+Tab (-1) through the reachable buttons, wrapping; starts at the first.
+  static Selectable* MoveFocus(int step);
+  // The arrows: the nearest reachable button in that direction (canvas axes, y up).
+  static Selectable* MoveFocusToward(glm::vec2 direction);
+  // Presses a widget through the hit path (scrolling it into view first). Returns an empty
+  // string or what went wrong, as ClickByName does.
+  static std::string Press(Selectable* s);
+  // The ad stand-ins on screen now (their placed rects).
+  static std::vector<Rect> AdStandIns();
 };
 
 // The frame's UI work: layout before the pointer events and again before rendering, and the one
@@ -352,6 +425,10 @@ class UISystem : public EngineSystem {
   void Remove(LayoutGroup* g);
   void Add(ContentSizeFitter* f);
   void Remove(ContentSizeFitter* f);
+  void Add(AdSlot* a);
+  void Remove(AdSlot* a);
+  // Puts the ad stand-ins where they cover nothing pressable (after layout).
+  void PlaceAdSlots();
   // Live top-level canvases in draw order.
   std::vector<Canvas*> OrderedCanvases() const;
 
@@ -373,6 +450,7 @@ class UISystem : public EngineSystem {
   std::vector<Ref<Canvas>> canvases_;
   std::vector<Ref<LayoutGroup>> groups_;
   std::vector<Ref<ContentSizeFitter>> fitters_;
+  std::vector<Ref<AdSlot>> adSlots_;
 };
 
 }  // namespace eng

@@ -401,6 +401,12 @@ class Checker {
       } else if (k == "op" && (n.type == T::Button || n.type == T::HoldButton)) {
         n.op = String(x, p);
         if (n.op.empty()) Fail(p, "an operation name must not be empty");
+      } else if (k == "default" && n.type == T::Button) {
+        n.isDefault = Bool(x, p);
+      } else if (k == "adSlot" && HasImage(n.type)) {
+        n.hasAdSlot = true;
+        n.adSlot = Enum<AdSlot::Kind>(
+            x, p, {{"banner", AdSlot::Kind::Banner}, {"rect", AdSlot::Kind::Rect}});
       } else if (k == "interactable" && IsSelectable(n.type)) {
         n.interactable = Bool(x, p);
       } else if (k == "isOn" && n.type == T::Toggle) {
@@ -554,6 +560,7 @@ GameObject* BuildNode(const LayoutNode& n, GameObject* parent) {
     auto* b = go->AddComponent<Button>();
     b->operation = n.op;
     b->interactable = n.interactable;
+    b->isDefault = n.isDefault;
   }
   if (n.type == T::HoldButton) {
     auto* b = go->AddComponent<HoldButton>();
@@ -608,6 +615,7 @@ GameObject* BuildNode(const LayoutNode& n, GameObject* parent) {
     f->fitWidth = n.fitWidth;
     f->fitHeight = n.fitHeight;
   }
+  if (n.hasAdSlot) go->AddComponent<AdSlot>()->kind = n.adSlot;
   for (const LayoutNode& c : n.children) BuildNode(c, go);
   if (scroll && !n.content.empty())
     if (GameObject* c = go->FindDeep(n.content)) scroll->content = c->GetComponent<RectTransform>();

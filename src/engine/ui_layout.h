@@ -61,7 +61,8 @@ struct LayoutNode {
   Text::Align align = Text::Align::Center;
   bool bold = false;
   // Button, toggle, slider.
-  std::string op;  // a button's operation (its name when not given)
+  std::string op;          // a button's operation (its name when not given)
+  bool isDefault = false;  // a button Enter presses on its popup
   bool interactable = true;
   bool isOn = false;
   float minValue = 0.0f, maxValue = 1.0f, value = 0.0f;
@@ -85,6 +86,9 @@ struct LayoutNode {
   glm::vec2 cellSize{100.0f}, cellSpacing{0.0f};
   int columns = 0;
   bool hasFit = false, fitWidth = false, fitHeight = true;
+  // An ad's stand-in ("banner" or "rect"): placed clear of what can be pressed.
+  bool hasAdSlot = false;
+  AdSlot::Kind adSlot = AdSlot::Kind::Rect;
 
   std::vector<LayoutNode> children;
 };

@@ -83,6 +83,13 @@ KeyBindings KeyBindings::Defaults() {
   b.axes["Vertical"] = {{"Down", "S"}, {"Up", "W"}};
   b.axes["Tilt"] = {{"Left", "A"}, {"Right", "D"}};
   b.gamepad = {{"handbrake", {"a"}}, {"camera", {"y"}}, {"reverse", {"b"}}, {"lights", {"x"}}};
+  b.shortcuts = {
+      {"hint", {{"H"}, {"OnEventHint"}, "hint (puzzle)"}},
+      {"undo", {{"U", "Backspace"}, {"OnEventUndo"}, "undo (puzzle)"}},
+      {"replay", {{"R"}, {"OnEventReplay"}, "replay the level (puzzle)"}},
+      {"pause", {{"P"}, {"OnEventPause:true", "Pause"}, "pause"}},
+      {"restart", {{"R"}, {"Restart", "LevelEndRestartButton"}, "restart the level (driving)"}},
+  };
   return b;
 }
 
@@ -94,9 +101,9 @@ std::string KeyBindings::Apply(std::string_view jsonText, std::string_view sourc
   if (!j.is_object()) return "key bindings '" + src + "': expected a JSON object";
   KeyBindings next = *this;
   for (auto& [section, body] : j.items()) {
-    if (section != "keys" && section != "axes" && section != "gamepad")
+    if (section != "keys" && section != "axes" && section != "gamepad" && section != "shortcuts")
       return "key bindings '" + src + "': unknown entry '" + util::Clip(section) +
-             "' (keys, axes, gamepad)";
+             "' (keys, axes, gamepad, shortcuts)";
     if (!body.is_object()) return "key bindings '" + src + "': '" + section + "' must be an object";
     for (auto& [name, v] : body.items()) {
       const std::string where = "key bindings '" + src + "' " + section + "." + util::Clip(name);
@@ -104,6 +111,13 @@ std::string KeyBindings::Apply(std::string_view jsonText, std::string_view sourc
         auto key = KeyFromName(name);
         if (!key) return where + ": unknown key";
         if (auto e = ReadNames(v, where, next.keys[*key]); !e.empty()) return e;
+        continue;
+      }
+      if (section == "shortcuts") {
+        auto it = next.shortcuts.find(name);
+        if (it == next.shortcuts.end())
+          return where + ": unknown shortcut (hint, undo, replay, pause, restart)";
+        if (auto e = ReadNames(v, where, it->second.keys); !e.empty()) return e;
         continue;
       }
       if (section == "gamepad") {

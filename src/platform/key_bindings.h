@@ -8,6 +8,13 @@
 //    "axes": {"Horizontal": {"negative": ["Left", "A"], "positive": ["Right", "D"]}},
 //    "gamepad": {"handbrake": ["a"], "camera": ["y"], "reverse": ["b"], "lights": ["x"]}}
 //
+// Shortcuts press a button of the screen by key, when that button is in reach (not under a
+// popup): "hint" (H), "undo" (U, Backspace), "replay" (R) and "pause" (P) in the puzzle;
+// "pause" (P), "restart" (R) in the driving HUD, whose camera is the engine key C. The file's
+// "shortcuts" entry changes their keys: {"shortcuts": {"undo": ["Z"]}}. The desktop's own keys
+// (F1 this list, F3 the frame figures, F11 or Alt+Enter full screen, Esc back, Enter the
+// popup's button, Tab and the arrows the focus) are fixed.
+//
 // A gamepad steers with its left stick (the "Horizontal" axis and the tilt), drives with the
 // right trigger ("Throttle") and brakes with the left ("Brake"); its buttons, by SDL's names
 // ("a", "b", "x", "y", "start", "leftshoulder" ...), do the actions of the "gamepad" entry.
@@ -34,6 +41,15 @@ struct KeyBindings {
   std::map<std::string, Axis> axes;                   // "Horizontal", "Vertical", "Tilt"
   // Gamepad action -> button names: "handbrake", "camera", "lights", "reverse".
   std::map<std::string, std::vector<std::string>> gamepad;
+
+  // A shortcut: its keys, the buttons it presses (the first one in reach) and its line in the
+  // help overlay.
+  struct Shortcut {
+    std::vector<std::string> keys;
+    std::vector<std::string> buttons;
+    std::string label;
+  };
+  std::map<std::string, Shortcut> shortcuts;  // "hint", "undo", "replay", "pause", "restart"
 
   static KeyBindings Defaults();
   // Applies a bindings text over these, entry by entry (an entry replaces that key's or axis'

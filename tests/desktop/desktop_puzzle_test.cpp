@@ -24,6 +24,8 @@ class DesktopPuzzle : public ::testing::Test {
       if (!go) return nullptr;
       desktop_test::Click(*f, desktop_test::CentreOf(*f, go));
       desktop_test::Frames(*f, 240);  // screen changes, the ad pause, the blocks flying in
+      EXPECT_TRUE(desktop_test::WaitOutAd(*f));
+      desktop_test::Frames(*f, 30);
     }
     EXPECT_NE(PlayingManager::instance, nullptr);
     if (!PlayingManager::instance || PlayingManager::instance->blockObjsInGame.empty())

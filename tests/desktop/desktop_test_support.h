@@ -17,6 +17,7 @@
 #include "engine/paths.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "platform/ad_network.h"
 
 namespace desktop_test {
 
@@ -50,6 +51,14 @@ inline std::unique_ptr<desktop::Frontend> Open(const desktop::DesktopOptions& o,
 
 inline void Frames(desktop::Frontend& f, int n, bool render = false) {
   for (int i = 0; i < n; ++i) f.Frame(1.0f / 60.0f, render);
+}
+
+// Frames until no full-screen ad shows (it covers the game and takes every press while it
+// does), at most `maxFrames`. Returns whether the ad is gone.
+inline bool WaitOutAd(desktop::Frontend& f, int maxFrames = 900) {
+  for (int i = 0; i < maxFrames && platform::AdNetwork::ShowingNow(); ++i)
+    f.Frame(1.0f / 60.0f, false);
+  return !platform::AdNetwork::ShowingNow();
 }
 
 inline float Luma(glm::ivec4 p) {

@@ -16,6 +16,9 @@
 #include "app/desktop/gl.h"
 #include "app/desktop/input_map.h"
 #include "app/desktop/ui_draw.h"
+#include "platform/key_bindings.h"
+
+struct ImDrawList;
 
 namespace desktop {
 
@@ -36,6 +39,21 @@ struct Capture {
 // The window size for a display: 19.5:9 landscape, as large as fits comfortably (at most 1560
 // x 720 unless asked), or `requested` when it is set.
 glm::ivec2 DefaultWindowSize(glm::ivec2 display);
+
+// The game's view inside a window: the whole window while its shape is a phone's (16:9 to
+// 19.5:9 landscape), else the largest such rect in the middle, with bars beside or above it.
+// x, y (top-left origin), width, height in pixels.
+glm::ivec4 LetterboxView(glm::ivec2 window);
+
+// The window as the player left it, kept in the data dir ("window.json") between runs.
+struct WindowState {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool fullscreen = false;
+};
+// The state in `file`, or nothing (and `error` set when the file is there but bad: not JSON,
+// a size below 320 x 180 or above 16384, a value that is not a whole number).
+bool LoadWindowState(const std::string& file, WindowState* out, std::string* error = nullptr);
+bool SaveWindowState(const std::string& file, const WindowState& s);
 
 class Frontend {
  public:
@@ -69,12 +87,30 @@ class Frontend {
   const InputMapper& inputMapper() const { return input_; }
   // Window pixel (top-left origin) of a canvas point.
   glm::vec2 CanvasToWindow(glm::vec2 canvas) const;
+  // The game's letterboxed view in the window (see LetterboxView).
+  glm::ivec4 view() const { return view_; }
+  bool fullscreen() const { return fullscreen_; }
+  // F11 and Alt+Enter.
+  void ToggleFullscreen();
+  bool helpShown() const { return help_; }
+  // The hand cursor shows (the mouse is over something to press or drag).
+  bool handCursor() const { return handShown_; }
+  // Where the window's state is kept (empty: it is not remembered, as for a size given on the
+  // command line).
+  const std::string& stateFile() const { return stateFile_; }
   // Milliseconds from process start to the first presented frame (0 until then).
   double firstFrameMs() const { return firstFrameMs_; }
 
  private:
   void Resized(int w, int h);
   void Draw(bool measure);
+  // The desktop's own keys: true when the key was taken (the game does not see it).
+  bool DesktopKey(const SDL_KeyboardEvent& k);
+  bool AdPointer(const SDL_Event& e);
+  void UpdateCursor();
+  void RememberWindow();
+  void PaintHelp(ImDrawList* dl);
+  void PaintShowingAd(ImDrawList* dl);
 
   DesktopOptions options_;
   SDL_Window* window_ = nullptr;
@@ -99,6 +135,16 @@ class Frontend {
   std::chrono::steady_clock::time_point lastFrame_{};
   double fpsAccum_ = 0.0;
   int fpsFrames_ = 0;
+
+  glm::ivec4 view_{0, 0, 1, 1};
+  bool fullscreen_ = false;
+  bool help_ = false;
+  std::string stateFile_;
+  WindowState windowed_;  // the last windowed place and size
+  platform::KeyBindings bindings_;
+  SDL_Cursor* handCursor_ = nullptr;
+  SDL_Cursor* arrowCursor_ = nullptr;
+  bool handShown_ = false;
 };
 
 // The process start, for cold-start figures.

@@ -50,11 +50,15 @@ int InputMapper::FingerId(SDL_FingerID f, bool allocate) {
   }
 }
 
+glm::vec2 InputMapper::ToCanvas(glm::vec2 px) const {
+  return eng::UI::ScreenToCanvas(px - viewOrigin_);
+}
+
 void InputMapper::Pointer(eng::PointerEvent::Type type, int id, glm::vec2 px, eng::InputState& in) {
   eng::PointerEvent ev;
   ev.type = type;
   ev.id = id;
-  ev.position = eng::UI::ScreenToCanvas(px);
+  ev.position = ToCanvas(px);
   in.pointerEvents.push_back(ev);
   if (type == eng::PointerEvent::Type::Down) {
     pressed_[id] = eng::UI::HandlerAt(ev.position);
@@ -78,7 +82,7 @@ bool InputMapper::Handle(const SDL_Event& e, eng::InputState& in) {
     }
     case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
-      hover_ = eng::UI::ScreenToCanvas({float(e.motion.x), float(e.motion.y)});
+      hover_ = ToCanvas({float(e.motion.x), float(e.motion.y)});
       hoverValid_ = true;
       // Like a finger, the mouse only drags while it is held.
       if (mouseDown_) Pointer(T::Move, 0, {float(e.motion.x), float(e.motion.y)}, in);
@@ -87,13 +91,24 @@ bool InputMapper::Handle(const SDL_Event& e, eng::InputState& in) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      glm::ivec2 screen = eng::UI::ScreenSize();
+      glm::vec2 screen = windowSize_;
+      if (screen.x <= 0.0f || screen.y <= 0.0f) screen = glm::vec2(eng::UI::ScreenSize());
       glm::vec2 px{e.tfinger.x * screen.x, e.tfinger.y * screen.y};
       int id = FingerId(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
       if (id < 0) return false;
       T type = e.type == SDL_FINGERDOWN ? T::Down : e.type == SDL_FINGERUP ? T::Up : T::Move;
       Pointer(type, id, px, in);
       if (type == T::Up) fingers_.erase(e.tfinger.fingerId);
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      // The wheel and two-finger touchpad scrolls, into the scroll view under the mouse.
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) return false;
+      glm::vec2 notches{e.wheel.preciseX, e.wheel.preciseY};
+      if (notches == glm::vec2(0.0f)) notches = {float(e.wheel.x), float(e.wheel.y)};
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      glm::vec2 at = ToCanvas({float(e.wheel.mouseX), float(e.wheel.mouseY)});
+      eng::UI::WheelAt(at, notches);
       return true;
     }
     case SDL_KEYDOWN:

@@ -43,6 +43,14 @@ class InputMapper {
 
   // The handlers a pointer is holding now, for the pressed look.
   std::vector<const eng::PointerHandler*> Pressed() const;
+  // The letterboxed view inside the window (pixels, top-left origin): pointers are mapped to
+  // the canvas through it.
+  void SetView(glm::vec2 origin, glm::vec2 windowSize) {
+    viewOrigin_ = origin;
+    windowSize_ = windowSize;
+  }
+  // A window pixel in canvas units.
+  glm::vec2 ToCanvas(glm::vec2 windowPx) const;
   // Where the mouse hovers, in canvas units (false when it is outside the window).
   bool Hover(glm::vec2* canvas) const {
     *canvas = hover_;
@@ -80,6 +88,8 @@ class InputMapper {
   bool mouseDown_ = false;
   glm::vec2 hover_{0.0f};
   bool hoverValid_ = false;
+  glm::vec2 viewOrigin_{0.0f};
+  glm::vec2 windowSize_{0.0f};
 };
 
 }  // namespace desktop

@@ -271,10 +271,10 @@ void Renderer3D::Unbind(const Mesh&) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear) {
+int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int x, int y) {
   eng::Camera* cam = eng::Camera::Main();
   hadCamera_ = cam != nullptr;
-  glViewport(0, 0, width, height);
+  glViewport(x, y, width, height);
   glm::vec4 clear = cam ? cam->clearColor : fallbackClear;
   glClearColor(clear.x, clear.y, clear.z, 1.0f);
   glClearStencil(0);

@@ -26,7 +26,8 @@ class Renderer3D {
   bool Init(GlFlavor flavor);
   // Clears and draws the scene into the current framebuffer of `width` x `height` pixels.
   // Without a camera it only clears to `fallbackClear`. Returns the shapes drawn.
-  int Draw(int width, int height, const glm::vec4& fallbackClear);
+  // Into the viewport at (x, y) (GL's bottom-left origin) of that size.
+  int Draw(int width, int height, const glm::vec4& fallbackClear, int x = 0, int y = 0);
   bool hasCamera() const { return hadCamera_; }
 
  private:

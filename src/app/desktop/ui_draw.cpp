@@ -316,6 +316,13 @@ videoDone:
       auto* h = static_cast<const eng::PointerHandler*>(sel);
       pressed = std::find(pressed_.begin(), pressed_.end(), h) != pressed_.end();
       hover = !pressed && hovered == h;
+    } else if (!sel && hovered && !dynamic_cast<const eng::ScrollRect*>(hovered)) {
+      // A tile that takes the pointer itself (a puzzle block): lit while the mouse is over it.
+      for (eng::GameObject* g = go; g && !hover; g = g->parent()) {
+        for (auto& c : g->components())
+          hover = hover || dynamic_cast<const eng::PointerHandler*>(c.get()) == hovered;
+        if (g->GetComponent<eng::Canvas>()) break;
+      }
     }
 
     if (auto* text = dynamic_cast<const eng::Text*>(it.widget)) {
@@ -554,6 +561,18 @@ videoDone:
     }
     if (clipped) dl->PopClipRect();
     dl->PopClipRect();
+  }
+  if (focus_) {
+    // The keyboard focus: a ring just outside the widget.
+    eng::Rect fr = focus_->gameObject()->GetComponent<eng::RectTransform>()
+                       ? focus_->gameObject()->GetComponent<eng::RectTransform>()->WorldRect()
+                       : eng::Rect{};
+    Box b = toBox(fr);
+    if (b.w() > 1.0f && b.h() > 1.0f) {
+      const float t = std::max(2.0f, 6.0f * s);
+      dl->AddRect({b.a.x - t, b.a.y - t}, {b.b.x + t, b.b.y + t}, IM_COL32(255, 214, 64, 255),
+                  std::min(b.h(), b.w()) * 0.25f, 0, t);
+    }
   }
   return drawn;
 }

@@ -13,6 +13,7 @@ struct ImFont;
 
 namespace eng {
 class PointerHandler;
+class Selectable;
 class VideoPlayer;
 }  // namespace eng
 
@@ -38,6 +39,9 @@ class UiPainter {
     hoverValid_ = hoverValid;
   }
 
+  // The widget with the keyboard focus (drawn with a ring), or null.
+  void SetFocus(const eng::Selectable* focus) { focus_ = focus; }
+
   // Paints one frame's 2D layers onto `dl` for a `width` x `height` window.
   // Returns the widgets drawn.
   int Paint(ImDrawList* dl, int width, int height, bool sceneHasCamera);
@@ -60,6 +64,7 @@ class UiPainter {
   std::vector<const eng::PointerHandler*> pressed_;
   glm::vec2 hover_{0.0f};
   bool hoverValid_ = false;
+  const eng::Selectable* focus_ = nullptr;
 };
 
 }  // namespace desktop

@@ -88,7 +88,7 @@ int ScrollSnapRect::SlotOf(const eng::GameObject* view) const {
 void ScrollSnapRect::LateUpdate() {
   // Once the pointer is up, a content that a swipe (or a tap that brought an entry into view)
   // left between pages settles on the nearest page.
-  if (!content || eng::Input::pointerDown(0)) return;
+  if (!content || eng::Input::pointerDown(0) || (scroll && scroll->WheelActive())) return;
   const float w = PageWidth();
   if (w <= 0.0f || totalPage <= 0) return;
   const float at = -content->anchoredPosition.x;
