@@ -5,13 +5,15 @@
 
 #include <glm/glm.hpp>
 
+#include <unordered_map>
 #include <vector>
 
 #include "app/desktop/gl.h"
 
 namespace eng {
 class Camera;
-}
+struct ModelPrimitive;
+}  // namespace eng
 
 namespace desktop {
 
@@ -46,6 +48,10 @@ class Renderer3D {
   GLint uModel_ = -1, uViewProj_ = -1, uNormalMat_ = -1, uColor_ = -1, uLightDir_ = -1,
         uLightColor_ = -1, uAmbient_ = -1, uEmissive_ = -1, uEye_ = -1, uFogColor_ = -1, uFog_ = -1;
   Mesh box_, cylinder_, plane_, ring_;
+  // Model meshes, uploaded the first time they are drawn (the loaded models live as long as the
+  // process, so their primitives' addresses stay valid).
+  std::unordered_map<const eng::ModelPrimitive*, Mesh> models_;
+  const Mesh& ModelMesh(const eng::ModelPrimitive& p);
   bool hadCamera_ = false;
 };
 
