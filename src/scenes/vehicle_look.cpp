@@ -35,4 +35,32 @@ bool DressVehicle(eng::Scene& s, const std::string& name, eng::GameObject* body,
   return true;
 }
 
+bool DressTrafficCar(eng::Scene& s, const std::string& name, eng::GameObject* car) {
+  if (!car) return false;
+  auto model = eng::LoadModel(eng::ModelFileFor(name));
+  if (!model) return false;
+  eng::GameObject* look = s.CreateObject("Model", car);
+  eng::InstantiateModel(s, look, model);
+  for (const char* part : {"Body", "Cab"})
+    for (size_t i = 0; i < car->childCount(); ++i)
+      if (eng::GameObject* g = car->child(i); g->name == part)
+        if (auto* sh = g->GetComponent<eng::Shape>()) sh->visible = false;
+  for (int i = 0; i < 4; ++i) {
+    eng::GameObject* wheel = nullptr;
+    for (size_t c = 0; c < car->childCount(); ++c)
+      if (car->child(c)->name == platform::CarController::kWheelNames[i]) wheel = car->child(c);
+    eng::GameObject* part = look->FindDeep(platform::CarController::kModelWheelNames[i]);
+    if (!wheel || !part) continue;
+    if (eng::GameObject* tyre = wheel->FindDeep("Tyre"))
+      if (auto* sh = tyre->GetComponent<eng::Shape>()) sh->visible = false;
+    part->SetParent(wheel, false);
+    part->transform.localPosition = glm::vec3(0.0f);
+    part->transform.localRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  }
+  // Traffic drives with its lamps off.
+  for (const char* lamp : {"HeadLights", "BrakeLights"})
+    if (eng::GameObject* g = look->FindDeep(lamp)) g->SetActive(false);
+  return true;
+}
+
 }  // namespace scenes

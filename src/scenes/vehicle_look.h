@@ -27,4 +27,8 @@ bool DressVehicle(eng::Scene& s, const std::string& name, eng::GameObject* body,
                   eng::GameObject* cab, platform::CarController& car,
                   platform::CarCameraConfig& config);
 
+// A traffic car's model: as above, and each model wheel rides on the car's own wheel object
+// (WheelFL ...) in place of its drawn tyre, so it turns as that object turns.
+bool DressTrafficCar(eng::Scene& s, const std::string& name, eng::GameObject* car);
+
 }  // namespace scenes
