@@ -168,6 +168,26 @@ TEST_F(ModelFile, AGoodFileGivesItsNodesTrianglesAndColoursInTheGamesFrame) {
   EXPECT_NEAR(glm::length(glm::vec3(p.posNormal[3], p.posNormal[4], p.posNormal[5])), 1.0f, 1e-5f);
 }
 
+TEST_F(ModelFile, ANodeMatrixAndItsTranslationRotationScaleGiveTheSamePose) {
+  // Turned 90 degrees about Y, scaled 2, moved (1, 2, 3), both ways.
+  const double c = 0.0, s = 1.0;
+  json m = Triangle();
+  m["nodes"][0]["translation"] = {1.0, 2.0, 3.0};
+  m["nodes"][0]["rotation"] = {0.0, std::sqrt(0.5), 0.0, std::sqrt(0.5)};
+  m["nodes"][0]["scale"] = {2.0, 2.0, 2.0};
+  m["nodes"][1]["matrix"] = {2 * c, 0, -2 * s, 0, 0, 2, 0, 0, 2 * s, 0, 2 * c, 0, 1, 2, 3, 1};
+  std::string err;
+  auto a = eng::ReadModelFile(Write("pose.gltf", m.dump()), &err);
+  ASSERT_NE(a, nullptr) << err;
+  const eng::ModelNode &trs = a->nodes[0], &mat = a->nodes[1];
+  EXPECT_EQ(trs.translation, glm::vec3(-1, 2, 3));  // x mirrored
+  EXPECT_LT(glm::length(mat.translation - trs.translation), 1e-5f);
+  EXPECT_LT(glm::length(mat.scale - trs.scale), 1e-5f);
+  EXPECT_GT(std::abs(glm::dot(mat.rotation, trs.rotation)), 0.99999f);
+  // In the game's frame the turn is the other way: the node's +Z points to -X.
+  EXPECT_LT(glm::length(trs.rotation * glm::vec3(0, 0, 1) - glm::vec3(-1, 0, 0)), 1e-5f);
+}
+
 TEST_F(ModelFile, ADamagedFileIsRefusedWithItsNameAndTheReason) {
   std::string bytes(40, '\0');
   json outside = Triangle();

@@ -1,5 +1,6 @@
 #include "engine/model.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <tiny_gltf.h>
 
 #include <cmath>
@@ -234,9 +235,26 @@ ModelNode ReadNode(const tinygltf::Node& n) {
   out.children = n.children;
   auto fin = [](double d, float def) { return std::isfinite(d) ? static_cast<float>(d) : def; };
   if (n.matrix.size() == 16) {
-    // Only the translation of a matrix is kept, with its axes' lengths as the scale; models
-    // made for the game use TRS.
-    out.translation = {-fin(n.matrix[12], 0), fin(n.matrix[13], 0), fin(n.matrix[14], 0)};
+    // Mirrored in X (M' = S M S with S = diag(-1, 1, 1)), then split into its translation, the
+    // lengths of its axes and their rotation; a shear is lost.
+    glm::mat4 m(1.0f);
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r)
+        m[c][r] = fin(n.matrix[static_cast<size_t>(c * 4 + r)], c == r ? 1.0f : 0.0f);
+    const glm::mat4 mirror = glm::scale(glm::mat4(1.0f), glm::vec3(-1, 1, 1));
+    m = mirror * m * mirror;
+    out.translation = glm::vec3(m[3]);
+    glm::mat3 axes(m);
+    for (int c = 0; c < 3; ++c) {
+      out.scale[c] = glm::length(axes[c]);
+      if (out.scale[c] > 1e-8f) axes[c] /= out.scale[c];
+    }
+    if (glm::determinant(axes) < 0.0f) {
+      out.scale.x = -out.scale.x;
+      axes[0] = -axes[0];
+    }
+    out.rotation = glm::normalize(glm::quat_cast(axes));
+    if (!std::isfinite(out.rotation.w)) out.rotation = glm::quat(1, 0, 0, 0);
   }
   if (n.translation.size() == 3)
     out.translation = {-fin(n.translation[0], 0), fin(n.translation[1], 0),
