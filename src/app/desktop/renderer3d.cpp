@@ -168,6 +168,7 @@ struct DrawRec {
 
 struct MeshRec {
   const eng::ModelPrimitive* prim;
+  const std::shared_ptr<const eng::ModelAsset>* owner;
   glm::mat4 model;
 };
 
@@ -199,9 +200,9 @@ Renderer3D::~Renderer3D() {
     if (m->vbo) glDeleteBuffers(1, &m->vbo);
     if (m->vao) glDeleteVertexArrays(1, &m->vao);
   }
-  for (auto& [prim, m] : models_) {
-    if (m.vbo) glDeleteBuffers(1, &m.vbo);
-    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+  for (auto& [prim, gpu] : models_) {
+    if (gpu.mesh.vbo) glDeleteBuffers(1, &gpu.mesh.vbo);
+    if (gpu.mesh.vao) glDeleteVertexArrays(1, &gpu.mesh.vao);
   }
   if (program_) glDeleteProgram(program_);
 }
@@ -266,12 +267,14 @@ void Renderer3D::Upload(Mesh& m, const std::vector<float>& data) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-const Renderer3D::Mesh& Renderer3D::ModelMesh(const eng::ModelPrimitive& p) {
+const Renderer3D::Mesh& Renderer3D::ModelMesh(const eng::ModelPrimitive& p,
+                                              const std::shared_ptr<const eng::ModelAsset>& owner) {
   auto it = models_.find(&p);
-  if (it != models_.end()) return it->second;
-  Mesh& m = models_[&p];
-  Upload(m, p.posNormal);
-  return m;
+  if (it != models_.end()) return it->second.mesh;
+  ModelGpu& gpu = models_[&p];
+  gpu.keep = owner;
+  Upload(gpu.mesh, p.posNormal);
+  return gpu.mesh;
 }
 
 void Renderer3D::Bind(const Mesh& m) {
@@ -323,7 +326,7 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear) {
         const eng::ModelMesh* mesh = mr->visible ? mr->meshData() : nullptr;
         if (!mesh) continue;
         const glm::mat4 m = g->transform.localToWorld();
-        for (const auto& p : mesh->primitives) meshes.push_back({&p, m});
+        for (const auto& p : mesh->primitives) meshes.push_back({&p, &mr->model, m});
       } else if (auto* l = dynamic_cast<const eng::Light*>(c.get()); l && !light) {
         light = l;
       }
@@ -405,9 +408,9 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear) {
   auto drawPart = [&](const MeshRec& r) {
     const eng::ModelPrimitive& p = *r.prim;
     if (glows(p))
-      drawMesh(ModelMesh(p), glm::vec4(p.emissive, 1.0f), 1.0f, r.model);
+      drawMesh(ModelMesh(p, *r.owner), glm::vec4(p.emissive, 1.0f), 1.0f, r.model);
     else
-      drawMesh(ModelMesh(p), p.baseColor, 0.0f, r.model);
+      drawMesh(ModelMesh(p, *r.owner), p.baseColor, 0.0f, r.model);
   };
 
   // Ground planes first (lowest first, so a road on a field wins), then the solid shapes.
@@ -455,7 +458,7 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear) {
     }
     for (auto& r : meshes)
       if (!glows(*r.prim) && r.model[3].y >= -0.2f)
-        drawMesh(ModelMesh(*r.prim), shade, 1.0f, shadow * r.model);
+        drawMesh(ModelMesh(*r.prim, *r.owner), shade, 1.0f, shadow * r.model);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_STENCIL_TEST);
     glDepthMask(GL_TRUE);
