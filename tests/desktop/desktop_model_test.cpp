@@ -15,6 +15,7 @@
 #include "engine/model.h"
 #include "engine/play_verbs.h"
 #include "engine/render.h"
+#include "platform/vehicle_kit.h"
 
 namespace {
 
@@ -47,6 +48,16 @@ std::string SideCamera(play::Context& ctx, const play::Line&) {
   auto* cam = g->AddComponent<eng::Camera>();
   cam->depth = 100;
   cam->fieldOfView = 40.0f;
+  return {};
+}
+
+// "brakes 1|0": the current car's brake lamps on or off.
+std::string Brakes(play::Context& ctx, const play::Line& l) {
+  if (!ctx.engine || l.args.size() != 1) return "usage: brakes 1|0";
+  eng::GameObject* car = CurrentCar();
+  auto* cc = car ? car->GetComponent<platform::CarController>() : nullptr;
+  if (!cc) return "no driving level with a car";
+  cc->ShowBrakeLights(l.args[0] == "1");
   return {};
 }
 
@@ -138,17 +149,19 @@ class DesktopModel : public ::testing::Test {
     fs::remove_all(shotDir_, ec);
   }
 
-  // Plays the red sports car (car 1) for a moment and pictures it from its right side.
-  Picture Shoot() {
+  // Plays the red sports car (car 1) for a moment and pictures it from its right side (or as
+  // the follow camera sees it, from behind), after the script lines `before`.
+  Picture Shoot(bool side = true, const std::string& before = {}) {
     play::VerbTable verbs = app::GameVerbs();
     desktop::AddPlayVerbs(verbs);
     verbs.Add("record", &Record);
     verbs.Add("sidecam", &SideCamera);
+    verbs.Add("brakes", &Brakes, "1|0");
     const std::string png = (shotDir_ / "car.png").string();
     const std::string text =
         "fresh\nads interstitial none\nselect plaza 0 1\nlaunch GamePlay\n"
-        "wait 1\nsidecam\nscreenshot " +
-        png + "\nrecord\n";
+        "wait 1\n" +
+        before + (side ? "sidecam\n" : "") + "screenshot " + png + "\nrecord\n";
     g_view = {};
     std::string out;
     EXPECT_EQ(
@@ -186,6 +199,36 @@ TEST_F(DesktopModel, AGameplayCarShowsItsWindowsPaintAndTyres) {
     EXPECT_EQ(Name(pic.At(p.world, &where)), std::string(Name(p.want)))
         << p.what << " at " << where;
   }
+}
+
+// The brake lamps glow (drawn in their emissive red, unlit) only while they are on; off, the
+// dark red lens shows.
+TEST_F(DesktopModel, TheBrakeLampsGlowWhileTheyAreOn) {
+  eng::ClearModelCache();
+  // The left lamp's centre on car 1, from its size: at the rear, below the waist.
+  const glm::vec3 lamp(-0.78f, 0.733f, -2.26f);
+  auto redness = [&](const Picture& pic) {
+    glm::vec4 clip = pic.viewProj * glm::vec4(World(lamp), 1.0f);
+    glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    const int x = int((ndc.x + 1) * 0.5f * pic.w), y = int((1 - ndc.y) * 0.5f * pic.h);
+    int best = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int cx = std::clamp(x + dx, 0, pic.w - 1), cy = std::clamp(y + dy, 0, pic.h - 1);
+        const unsigned char* p = pic.px.data() + (size_t(cy) * pic.w + cx) * 4;
+        best = std::max(best, int(p[0]) - std::max(int(p[1]), int(p[2])));
+      }
+    return best;
+  };
+  Picture on = Shoot(false, "brakes 1\n");
+  ASSERT_FALSE(on.px.empty());
+  const int lit = redness(on);
+  Picture off = Shoot(false, "brakes 0\n");
+  ASSERT_FALSE(off.px.empty());
+  const int dark = redness(off);
+  EXPECT_GT(lit, 200) << "lamp on";
+  EXPECT_LT(dark, 150) << "lamp off";
+  EXPECT_GT(lit, dark + 80);
 }
 
 TEST_F(DesktopModel, ABrokenModelFileDrawsTheStandInBoxAndTheLevelPlays) {
