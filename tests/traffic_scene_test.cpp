@@ -16,8 +16,10 @@
 #include "driving/ui_manager.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/model.h"
 #include "engine/physics.h"
 #include "engine/prefs.h"
+#include "engine/render.h"
 #include "engine/scene.h"
 #include "engine/tween.h"
 #include "engine/ui_layout.h"
@@ -217,6 +219,25 @@ TEST_F(TrafficCarTest, ItsWheelsStopWhileSomethingIsCloseButItDrivesOn) {
   MoveTo("PlayerBox", {40, 1, 0});
   engine->Advance(0.1f);
   EXPECT_TRUE(manager->tyresTurning());
+}
+
+// The sedan wears its model: the boxes and drawn tyres hide, and each model wheel rides on the
+// car's own wheel object, so it turns as the car's wheels turn.
+TEST_F(TrafficCarTest, ItWearsItsModelWithTheModelWheelsOnItsTurningWheels) {
+  EXPECT_FALSE(car->FindDeep("Body")->GetComponent<eng::Shape>()->visible);
+  GameObject* wheel = car->FindDeep("WheelFL");
+  ASSERT_NE(wheel, nullptr);
+  GameObject* part = wheel->FindDeep("Wheel_FL");
+  ASSERT_NE(part, nullptr);
+  EXPECT_NE(part->GetComponent<eng::MeshRenderer>(), nullptr);
+  EXPECT_FALSE(wheel->FindDeep("Tyre")->GetComponent<eng::Shape>()->visible);
+  MoveTo("PlayerBox", {10, 1, 0});
+  engine->Advance(0.5f);
+  ASSERT_TRUE(manager->tyresTurning());
+  const glm::quat before = part->transform.rotation();
+  engine->Advance(0.3f);
+  EXPECT_LT(std::abs(glm::dot(before, part->transform.rotation())), 0.9999f);
+  EXPECT_LT(glm::length(part->transform.position() - wheel->transform.position()), 1e-4f);
 }
 
 // ---------------------------------------------------------------- the sensor and speedometer

@@ -150,6 +150,7 @@ struct CarController::Impl {
   // Wheel objects and where each wheel centre sits at rest, in the car's frame.
   eng::Ref<eng::GameObject> wheelObj[4];
   glm::vec3 wheelRest[4];
+  bool wheelPlaced[4] = {};  // a WheelXX object says where the wheel goes (a model's only follows)
   bool wheelsFound = false;
   float appliedMass = -1.0f;
   glm::vec3 massCom{0.0f};
@@ -266,8 +267,12 @@ void CarController::CreateVehicle() {
     im.wheelsFound = true;
     for (int i = 0; i < 4; ++i) {
       im.wheelObj[i] = gameObject()->FindDeep(kWheelNames[i]);
-      if (eng::GameObject* w = im.wheelObj[i].get())
+      if (eng::GameObject* w = im.wheelObj[i].get()) {
         im.wheelRest[i] = transform().InverseTransformPoint(w->transform.position());
+        im.wheelPlaced[i] = true;
+      } else {
+        im.wheelObj[i] = gameObject()->FindDeep(kModelWheelNames[i]);
+      }
     }
   }
   const float halfBase = cfg_.wheelbase * 0.5f, halfTrack = cfg_.track * 0.5f;
@@ -287,7 +292,7 @@ void CarController::CreateVehicle() {
   im.vehicle->setCoordinateSystem(0, 1, 2);
   glm::vec3 com = rb->centerOfMass();
   for (int i = 0; i < 4; ++i) {
-    glm::vec3 rest = im.wheelObj[i].get() ? im.wheelRest[i] : fallback[i];
+    glm::vec3 rest = im.wheelPlaced[i] && im.wheelObj[i].get() ? im.wheelRest[i] : fallback[i];
     glm::vec3 connection = rest + glm::vec3(0, cfg_.suspensionRestLength, 0) - com;
     btWheelInfo& wi =
         im.vehicle->addWheel(Bt(connection), btVector3(0, -1, 0), btVector3(-1, 0, 0),

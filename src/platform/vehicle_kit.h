@@ -6,8 +6,10 @@
 // A car is an object with a Rigidbody and solid colliders (a box is added when it has none),
 // plus a CarController. Its wheels are child objects named WheelFL, WheelFR, WheelRL and WheelRR
 // (front left ... rear right); where they sit at rest is where the wheels go. A car without
-// them gets wheels from its CarConfig geometry. The kit moves the wheel objects (suspension,
-// steering, spin) for rendering. +Z is the car's forward, +X its right.
+// them gets wheels from its CarConfig geometry; a model's wheel nodes (Wheel_FL, Wheel_FR,
+// Wheel_RL, Wheel_RR) then follow those wheels, so a model never changes how the car drives. The
+// kit moves the wheel objects (suspension, steering, spin) for rendering. +Z is the car's
+// forward, +X its right.
 //
 // Inputs are plain fields the controls set (throttle, brake, handbrake, steer); they act on the
 // next physics step. Who owns the inputs: the controls write the fields; a hold (HoldInput, which
@@ -105,6 +107,8 @@ class InputFeeder {
 class CarController : public eng::Behaviour, public eng::Rigidbody::Listener {
  public:
   static constexpr const char* kWheelNames[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+  static constexpr const char* kModelWheelNames[4] = {"Wheel_FL", "Wheel_FR", "Wheel_RL",
+                                                      "Wheel_RR"};
   static constexpr float kSpeedLimit = 400.0f;  // no maximum speed goes above this
 
   CarController();

@@ -46,6 +46,7 @@
 #include "scenes/gameplay_traffic.h"
 #include "scenes/rate_us_panel.h"
 #include "scenes/scene_list.h"
+#include "scenes/vehicle_look.h"
 #include "state/selection.h"
 
 namespace {
@@ -268,6 +269,8 @@ GameObject* MakeVehicle(eng::Scene& s, const driving::CarEntry& e, const std::st
                                                               : platform::VehicleType::Car;
   auto* cfg = g->AddComponent<platform::CarCameraConfig>();
   cfg->isTruck = e.type != driving::CarType::Car;
+  // Drawn as its model when the model file loads; the boxes above stand in otherwise.
+  scenes::DressVehicle(s, e.name, b, cab, *car, *cfg);
   g->AddComponent<driving::PlayerCollision>();
   // The guidance arrow floats over the roof and turns to the next bay; hidden until a mode
   // with arrows drives the vehicle.

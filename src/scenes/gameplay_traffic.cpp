@@ -21,6 +21,7 @@
 #include "platform/follow_camera.h"
 #include "platform/spline_path.h"
 #include "platform/vehicle_kit.h"
+#include "scenes/vehicle_look.h"
 
 namespace scenes {
 
@@ -115,6 +116,7 @@ GameObject* BuildTrafficCar(eng::Scene& s, const driving::TrafficCar& t,
     spin->SetEnabled(false);
     manager->carTyres.push_back(spin);
   }
+  DressTrafficCar(s, e.name, car);  // its model over the boxes, when the file loads
   auto* rb = car->AddComponent<eng::Rigidbody>();
   rb->isKinematic = true;
   rb->useGravity = false;

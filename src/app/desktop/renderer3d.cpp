@@ -9,6 +9,7 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/model.h"
 #include "engine/render.h"
 #include "engine/scene.h"
 
@@ -165,6 +166,12 @@ struct DrawRec {
   float depth;  // distance to the eye, for sorting see-through shapes
 };
 
+struct MeshRec {
+  const eng::ModelPrimitive* prim;
+  const std::shared_ptr<const eng::ModelAsset>* owner;
+  glm::mat4 model;
+};
+
 // The shape's unit mesh scaled to its size, in its object's world frame.
 glm::mat4 ShapeMatrix(const eng::Shape& s) {
   glm::mat4 world = s.gameObject()->transform.localToWorld();
@@ -192,6 +199,10 @@ Renderer3D::~Renderer3D() {
   for (Mesh* m : {&box_, &cylinder_, &plane_, &ring_}) {
     if (m->vbo) glDeleteBuffers(1, &m->vbo);
     if (m->vao) glDeleteVertexArrays(1, &m->vao);
+  }
+  for (auto& [prim, gpu] : models_) {
+    if (gpu.mesh.vbo) glDeleteBuffers(1, &gpu.mesh.vbo);
+    if (gpu.mesh.vao) glDeleteVertexArrays(1, &gpu.mesh.vao);
   }
   if (program_) glDeleteProgram(program_);
 }
@@ -256,6 +267,16 @@ void Renderer3D::Upload(Mesh& m, const std::vector<float>& data) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+const Renderer3D::Mesh& Renderer3D::ModelMesh(const eng::ModelPrimitive& p,
+                                              const std::shared_ptr<const eng::ModelAsset>& owner) {
+  auto it = models_.find(&p);
+  if (it != models_.end()) return it->second.mesh;
+  ModelGpu& gpu = models_[&p];
+  gpu.keep = owner;
+  Upload(gpu.mesh, p.posNormal);
+  return gpu.mesh;
+}
+
 void Renderer3D::Bind(const Mesh& m) {
   if (useVao_ && m.vao) glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
@@ -284,6 +305,7 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
 
   // Gather the shapes and the light of the loaded scenes.
   std::vector<DrawRec> opaque, clearShapes, casters;
+  std::vector<MeshRec> meshes;
   const eng::Light* light = nullptr;
   const glm::vec3 eye = cam->transform().position();
   auto visit = [&](auto&& self, eng::GameObject* g) -> void {
@@ -300,6 +322,11 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
           opaque.push_back(r);
           if (!s->emissive && s->kind != eng::Shape::Kind::Plane) casters.push_back(r);
         }
+      } else if (auto* mr = dynamic_cast<const eng::MeshRenderer*>(c.get())) {
+        const eng::ModelMesh* mesh = mr->visible ? mr->meshData() : nullptr;
+        if (!mesh) continue;
+        const glm::mat4 m = g->transform.localToWorld();
+        for (const auto& p : mesh->primitives) meshes.push_back({&p, &mr->model, m});
       } else if (auto* l = dynamic_cast<const eng::Light*>(c.get()); l && !light) {
         light = l;
       }
@@ -357,9 +384,8 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
         return cylinder_;
     }
   };
-  auto drawOne = [&](const DrawRec& r, const glm::vec4& color, float emissive,
-                     const glm::mat4& model) {
-    const Mesh& m = meshFor(r.shape->kind);
+  auto drawMesh = [&](const Mesh& m, const glm::vec4& color, float emissive,
+                      const glm::mat4& model) {
     if (bound != &m) {
       Bind(m);
       bound = &m;
@@ -370,6 +396,21 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
     glUniform4fv(uColor_, 1, glm::value_ptr(color));
     glUniform1f(uEmissive_, emissive);
     glDrawArrays(GL_TRIANGLES, 0, m.count);
+  };
+  auto drawOne = [&](const DrawRec& r, const glm::vec4& color, float emissive,
+                     const glm::mat4& model) {
+    drawMesh(meshFor(r.shape->kind), color, emissive, model);
+  };
+  // A model part: its base colour lit, or its emissive colour unlit where it glows.
+  auto glows = [](const eng::ModelPrimitive& p) {
+    return std::max({p.emissive.x, p.emissive.y, p.emissive.z}) > 0.0f;
+  };
+  auto drawPart = [&](const MeshRec& r) {
+    const eng::ModelPrimitive& p = *r.prim;
+    if (glows(p))
+      drawMesh(ModelMesh(p, *r.owner), glm::vec4(p.emissive, 1.0f), 1.0f, r.model);
+    else
+      drawMesh(ModelMesh(p, *r.owner), p.baseColor, 0.0f, r.model);
   };
 
   // Ground planes first (lowest first, so a road on a field wins), then the solid shapes.
@@ -397,7 +438,7 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
   // Shadows: each caster squashed onto the ground along the light, each pixel darkened once.
-  if (lightDir.y < -0.05f && !casters.empty()) {
+  if (lightDir.y < -0.05f && (!casters.empty() || !meshes.empty())) {
     const float h = 0.05f;
     glm::mat4 shadow(1.0f);
     shadow[1] = glm::vec4(-lightDir.x / lightDir.y, 0.0f, -lightDir.z / lightDir.y, 0.0f);
@@ -415,6 +456,9 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
       if (r.model[3].y < -0.2f) continue;  // below the ground: no shadow on it
       drawOne(r, shade, 1.0f, shadow * r.model);
     }
+    for (auto& r : meshes)
+      if (!glows(*r.prim) && r.model[3].y >= -0.2f)
+        drawMesh(ModelMesh(*r.prim, *r.owner), shade, 1.0f, shadow * r.model);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_STENCIL_TEST);
     glDepthMask(GL_TRUE);
@@ -424,6 +468,7 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
   for (size_t i = planes; i < opaque.size(); ++i)
     drawOne(opaque[i], opaque[i].shape->color, opaque[i].shape->emissive ? 1.0f : 0.0f,
             opaque[i].model);
+  for (auto& r : meshes) drawPart(r);
 
   // See-through shapes, far to near, over the solid ones.
   if (!clearShapes.empty()) {
@@ -440,7 +485,7 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
   if (bound) Unbind(*bound);
   glUseProgram(0);
   glDisable(GL_DEPTH_TEST);
-  return static_cast<int>(opaque.size() + clearShapes.size());
+  return static_cast<int>(opaque.size() + clearShapes.size() + meshes.size());
 }
 
 }  // namespace desktop

@@ -5,13 +5,17 @@
 
 #include <glm/glm.hpp>
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "app/desktop/gl.h"
 
 namespace eng {
 class Camera;
-}
+struct ModelPrimitive;
+struct ModelAsset;
+}  // namespace eng
 
 namespace desktop {
 
@@ -47,6 +51,15 @@ class Renderer3D {
   GLint uModel_ = -1, uViewProj_ = -1, uNormalMat_ = -1, uColor_ = -1, uLightDir_ = -1,
         uLightColor_ = -1, uAmbient_ = -1, uEmissive_ = -1, uEye_ = -1, uFogColor_ = -1, uFog_ = -1;
   Mesh box_, cylinder_, plane_, ring_;
+  // Model meshes, uploaded the first time they are drawn. Each keeps its model alive, so that
+  // no other model's primitive can come to the same address while the upload is cached.
+  struct ModelGpu {
+    Mesh mesh;
+    std::shared_ptr<const eng::ModelAsset> keep;
+  };
+  std::unordered_map<const eng::ModelPrimitive*, ModelGpu> models_;
+  const Mesh& ModelMesh(const eng::ModelPrimitive& p,
+                        const std::shared_ptr<const eng::ModelAsset>& owner);
   bool hadCamera_ = false;
 };
 
