@@ -4,6 +4,7 @@
 //   tightspot-puzzle solve --boards FILE    one line "MOVES HINT_TEXT" per board
 //   tightspot-puzzle generate --out FILE    make packs
 //   tightspot-puzzle verify FILE            check a pack file
+//   tightspot-puzzle stats FILE [--plot PNG] the difficulty curve of a pack file
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "puzzle/model/level_format.h"
 #include "puzzle/model/pack_file.h"
 #include "puzzle/model/solver.h"
+#include "tools/puzzle/stats.h"
 #include "util/json_read.h"
 
 namespace {
@@ -309,10 +311,21 @@ int main(int argc, char** argv) {
   std::string verifyPath;
   verify->add_option("file", verifyPath, "Pack file")->required();
 
-  const std::set<std::string> commands{"solve", "generate", "verify"};
+  auto* stats = app.add_subcommand(
+      "stats",
+      "Solve every level of a pack file and print, pack by pack, the optimal move counts "
+      "(easiest, median, hardest, mean, and every level's) and the stars needed to open the "
+      "pack against the stars the earlier packs give");
+  std::string statsPath, plotPath;
+  stats->add_option("file", statsPath, "Pack file")->required();
+  stats->add_option("--plot", plotPath,
+                    "Also draw every level's optimal move count, pack by pack, with the star "
+                    "requests, as a PNG file");
+
+  const std::set<std::string> commands{"solve", "generate", "verify", "stats"};
   if (argc > 1 && argv[1][0] != '-' && !commands.count(argv[1])) {
     std::cerr << "tightspot-puzzle: unknown command \"" << argv[1]
-              << "\" (use solve, generate or verify; see --help)\n";
+              << "\" (use solve, generate, verify or stats; see --help)\n";
     return 1;
   }
   try {
@@ -334,5 +347,6 @@ int main(int argc, char** argv) {
     return SolveOne(board);
   }
   if (generate->parsed()) return Generate(packTexts, levels, opt, outPath, quiet);
+  if (stats->parsed()) return puzzle_tool::Stats(statsPath, plotPath);
   return Verify(verifyPath);
 }
