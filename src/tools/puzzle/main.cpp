@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -164,6 +165,13 @@ bool ParsePackPlan(const std::string& text, puzzle::PackPlan* plan, std::string*
   return true;
 }
 
+// Set by Ctrl-C during generate: the run stops after the round under way.
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) {
+  interrupted = 1;
+}
+
 int Generate(const std::vector<std::string>& packTexts, int levels, puzzle::GeneratorOptions opt,
              const std::string& outPath, bool quiet) {
   std::vector<puzzle::PackPlan> plans;
@@ -182,6 +190,11 @@ int Generate(const std::vector<std::string>& packTexts, int levels, puzzle::Gene
   }
   for (auto& s : plans) s.levelCount = levels;
   if (!quiet) opt.progress = [](const std::string& line) { std::cerr << line << "\n"; };
+  if (!opt.progressFile.empty()) {
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    opt.keepGoing = [] { return interrupted == 0; };
+  }
   std::vector<puzzle::GeneratedPack> packs;
   std::string error;
   if (!puzzle::GeneratePacks(plans, opt, &packs, &error)) {
@@ -302,6 +315,10 @@ int main(int argc, char** argv) {
                    "Rounds of runs before a pack with a range gives up")
       ->check(CLI::PositiveNumber);
   generate->add_option("--out", outPath, "Pack file to write (- for standard output)");
+  generate->add_option("--progress", opt.progressFile,
+                       "Keep the run's state in FILE after every round; a run started again with "
+                       "the same options goes on from there and makes the same packs. Ctrl-C "
+                       "stops after the round under way");
   generate->add_flag("--quiet", quiet, "No progress lines");
 
   auto* verify = app.add_subcommand(
