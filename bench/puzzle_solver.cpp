@@ -20,6 +20,12 @@ namespace {
 // A 50-move position found by this project's generator (Master level 49 of the shipped packs).
 constexpr const char* kFiftyMoves = "ooBCCCDoBEoFDAAEoFGGHIIFoJHKKooJoLLo";
 
+int BenchThreads() {
+  const char* text = std::getenv("PUZZLE_BENCH_THREADS");
+  const int n = text ? std::atoi(text) : 0;
+  return n > 0 ? n : 4;
+}
+
 puzzle::Board MustParse(const char* text) {
   std::string error;
   auto board = puzzle::ParseBoardString(text, &error);
@@ -80,7 +86,7 @@ void BM_SolveFiftyMoves(benchmark::State& state) {
 BENCHMARK(BM_SolveFiftyMoves)->Unit(benchmark::kMicrosecond);
 
 // A small run of one default pack: a few levels of the closed packs, one level of Master from
-// a short search, on all cores.
+// a short search, on four threads (the machine is shared; PUZZLE_BENCH_THREADS changes it).
 void BM_GeneratePack(benchmark::State& state) {
   puzzle::PackPlan plan = puzzle::DefaultPackPlans()[state.range(0)];
   const bool open = plan.maxMoves <= 0;
@@ -88,6 +94,7 @@ void BM_GeneratePack(benchmark::State& state) {
   puzzle::GeneratorOptions options;
   options.seed = 99;
   options.openRuns = 16;
+  options.threads = BenchThreads();
   int64_t levels = 0;
   for (auto _ : state) {
     std::vector<puzzle::GeneratedPack> packs;
@@ -102,7 +109,7 @@ void BM_GeneratePack(benchmark::State& state) {
   state.SetLabel(plan.name);
   state.counters["levels_per_s"] =
       benchmark::Counter(static_cast<double>(levels), benchmark::Counter::kIsRate);
-  state.counters["threads"] = std::thread::hardware_concurrency();
+  state.counters["threads"] = options.threads;
 }
 BENCHMARK(BM_GeneratePack)
     ->DenseRange(0, 3)

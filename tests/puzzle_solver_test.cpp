@@ -86,7 +86,7 @@ std::string RandomBoardString(std::mt19937& rng, int blocks) {
 TEST(PuzzleSolver, AgreesWithAReferenceSearchOnRandomPositions) {
   std::mt19937 rng(12345);
   int checked = 0, unsolvable = 0;
-  for (int round = 0; round < 400 && checked < 120; ++round) {
+  for (int round = 0; round < 1500 && checked < 400; ++round) {
     std::string text = RandomBoardString(rng, 3 + round % 6);
     std::string error;
     auto board = puzzle::ParseBoardString(text, &error);
@@ -108,7 +108,7 @@ TEST(PuzzleSolver, AgreesWithAReferenceSearchOnRandomPositions) {
     EXPECT_TRUE(replay.Solved()) << text;
     EXPECT_GT(r.statesExplored, 0);
   }
-  EXPECT_GE(checked, 100);
+  EXPECT_GE(checked, 300);
   EXPECT_GT(unsolvable, 0) << "the random boards should include unsolvable ones";
 }
 
@@ -170,6 +170,60 @@ TEST(PuzzleSolver, ClusterDistancesMatchTheSolver) {
   }
   puzzle::Board hardest = search.Layout().BoardAt(cluster.keys[cluster.hardest], *board);
   EXPECT_EQ(solver.Solve(hardest).moves, cluster.maxDistance);
+}
+
+// Every position of whole clusters, hard ones included: the solver's forward search from the
+// position must agree with the cluster search's distances, which come from a search backward
+// out of all solved positions, and its hints must replay and end at the exit.
+TEST(PuzzleSolver, AgreesWithClusterDistancesOnEveryPositionOfRandomClusters) {
+  std::mt19937 rng(777);
+  puzzle::ClusterSearch search;
+  puzzle::Solver solver;
+  int clusters = 0, deepest = 0;
+  size_t positions = 0;
+  for (int round = 0; round < 400 && clusters < 40; ++round) {
+    auto board = puzzle::ParseBoardString(RandomBoardString(rng, 9 + round % 6));
+    ASSERT_TRUE(board);
+    const puzzle::ClusterResult& cluster = search.Analyze(*board, 6000);
+    if (!cluster.complete || cluster.maxDistance < 6) continue;
+    ++clusters;
+    deepest = std::max(deepest, cluster.maxDistance);
+    for (size_t i = 0; i < cluster.keys.size(); ++i) {
+      puzzle::Board at = search.Layout().BoardAt(cluster.keys[i], *board);
+      puzzle::SolveResult r = solver.Solve(at);
+      ASSERT_EQ(r.moves, cluster.distance[i]) << at.ToBoardString();
+      ASSERT_EQ(static_cast<int>(r.hints.size()), std::max(r.moves, 0)) << at.ToBoardString();
+      std::string error;
+      ASSERT_TRUE(puzzle::ReplayHints(&at, r.hints, &error)) << error;
+      if (r.moves >= 0) {
+        ASSERT_TRUE(at.Solved());
+      }
+      ++positions;
+    }
+  }
+  EXPECT_GE(clusters, 30);
+  EXPECT_GE(deepest, 20) << "the clusters should include hard positions";
+  EXPECT_GT(positions, 10000u);
+}
+
+// A start whose way out is already free, and starts one slide from it in either direction.
+TEST(PuzzleSolver, AFreeWayOutIsOneMoveAndTheLastMoveIsTheMainBlocks) {
+  struct Case {
+    const char* board;
+    std::vector<HintInfor> hints;
+  } cases[] = {
+      {"oooooooooooooAAooooooooooooooooooooo", {{0, 3}}},
+      {"ooooooooooooooAAoooooooooooooooooooo", {{0, 2}}},
+      {"oooooooooooooooAAooooooooooooooooooo", {{0, 1}}},
+      {"ooooooooooooAAooBoooooBoooooCoooooCo", {{1, 2}, {0, 4}}},
+  };
+  for (const Case& c : cases) {
+    auto board = puzzle::ParseBoardString(c.board);
+    ASSERT_TRUE(board) << c.board;
+    puzzle::SolveResult r = puzzle::Solve(*board);
+    EXPECT_EQ(r.hints, c.hints) << c.board;
+    EXPECT_EQ(r.moves, static_cast<int>(c.hints.size())) << c.board;
+  }
 }
 
 }  // namespace

@@ -180,11 +180,69 @@ TEST_F(PuzzleTool, VerifyQuotesAHugePackNameShortened) {
 }
 
 TEST_F(PuzzleTool, EveryCommandHasHelp) {
-  for (const char* command : {"solve", "generate", "verify"}) {
+  for (const char* command : {"solve", "generate", "verify", "stats"}) {
     ToolRun run = RunTool(std::string(command) + " --help");
     EXPECT_EQ(run.status, 0) << command;
     EXPECT_NE(run.output.find("Usage"), std::string::npos) << command << ": " << run.output;
   }
+}
+
+// The width and height of a PNG file from its header, {0, 0} when it is not one.
+std::pair<int, int> PngSize(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(24, '\0');
+  if (!in.read(head.data(), 24) || head.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+  auto word = [&](int at) {
+    int v = 0;
+    for (int i = 0; i < 4; ++i) v = v * 256 + static_cast<unsigned char>(head[at + i]);
+    return v;
+  };
+  return {word(16), word(20)};
+}
+
+TEST_F(PuzzleTool, StatsOfTheShippedPacks) {
+  std::string png = dir_.File("curve.png");
+  ToolRun run = RunTool("stats '" + std::string(TIGHTSPOT_CONTENT_DIR) +
+                        "/puzzle/packs.json' --plot '" + png + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  // Each pack's row: levels, easiest, median, hardest, mean, stars to open, stars before.
+  for (const char* row : {"Beginner           50     2", "Medium             50     9",
+                          "Master             50    38"}) {
+    EXPECT_NE(run.output.find(row), std::string::npos) << row << "\n" << run.output;
+  }
+  EXPECT_NE(run.output.find("240           600\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Beginner: 2 2 "), std::string::npos) << run.output;
+  auto [w, h] = PngSize(png);
+  EXPECT_GT(w, 250);
+  EXPECT_GT(h, 100);
+}
+
+TEST_F(PuzzleTool, StatsNamesALevelItCannotSolve) {
+  const char* good =
+      R"({"data":"{\"private_ad\":[{\"blockMain\":true,\"x\":0,\"y\":3,\"width\":2,\"height\":1},{}]}",)"
+      R"("hintData":"{\"private_ad\":[{\"blockIndex\":0,\"numberMove\":4}]}"})";
+  const char* blocked =
+      R"({"data":"{\"private_ad\":[{\"blockMain\":true,\"x\":0,\"y\":3,\"width\":2,\"height\":1},{\"blockMain\":false,\"x\":3,\"y\":3,\"width\":2,\"height\":1},{}]}",)"
+      R"("hintData":"{\"private_ad\":[]}"})";
+  std::string text = R"({"packs":[{"nameGameMode":"T","idGameMode":0,"starRequest":5,"levels":[)" +
+                     std::string(good) + "," + blocked + "]}]}";
+  std::string png = dir_.File("t.png");
+  ToolRun run = RunTool("stats '" + Write("t.json", text) + "' --plot '" + png + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("pack \"T\" (0), level 2: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("T: 1 ?\n"), std::string::npos) << run.output;
+  EXPECT_GT(PngSize(png).first, 0) << "the picture is drawn all the same";
+
+  run = RunTool("stats /nonexistent/packs.json");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("/nonexistent/packs.json"), std::string::npos) << run.output;
+  run = RunTool(
+      "stats '" +
+      Write("g.json", R"({"packs":[{"nameGameMode":"G","levels":[)" + std::string(good) + "]}]}") +
+      "' --plot /nonexistent/dir/out.png");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("cannot write /nonexistent/dir/out.png"), std::string::npos)
+      << run.output;
 }
 
 TEST_F(PuzzleTool, GeneratesAVerifiedPack) {

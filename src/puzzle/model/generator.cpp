@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <thread>
 
 #include "puzzle/model/solver.h"
+#include "util/json_read.h"
 
 namespace puzzle {
 
@@ -258,6 +261,111 @@ GeneratedLevel Finish(int moves, const Board& board, Solver& solver, std::string
   return level;
 }
 
+// What a run has done, as the progress file holds it: the boards of the finished packs, and of
+// the pack under way the rounds done and the boards taken so far.
+struct Progress {
+  std::vector<std::vector<std::pair<int, std::string>>> packs;  // moves and board per level
+  int round = 0;                                                // rounds done of the next pack
+  std::vector<std::pair<int, std::string>> chosen;              // the next pack's levels so far
+  std::vector<std::pair<int, std::string>> open;  // its hardest clusters so far (open pack)
+};
+
+// Everything the result depends on (not the thread count).
+std::string Fingerprint(const std::vector<PackPlan>& plans, const GeneratorOptions& o) {
+  nlohmann::json j = {{"seed", o.seed},
+                      {"openRuns", o.openRuns},
+                      {"runBudget", o.runBudget},
+                      {"maxRounds", o.maxRounds}};
+  for (const PackPlan& p : plans) {
+    j["packs"].push_back(
+        {p.name, p.minMoves, p.maxMoves, p.starRequest, p.levelCount, p.minBlocks, p.maxBlocks});
+  }
+  return j.dump();
+}
+
+nlohmann::json BoardsJson(const std::vector<std::pair<int, std::string>>& boards) {
+  nlohmann::json a = nlohmann::json::array();
+  for (const auto& [moves, board] : boards) a.push_back({moves, board});
+  return a;
+}
+
+bool SaveProgress(const std::string& path, const std::string& fingerprint, const Progress& pr,
+                  std::string* error) {
+  nlohmann::json j = {{"fingerprint", fingerprint}, {"round", pr.round}};
+  j["packs"] = nlohmann::json::array();
+  for (const auto& pack : pr.packs) j["packs"].push_back(BoardsJson(pack));
+  j["chosen"] = BoardsJson(pr.chosen);
+  j["open"] = BoardsJson(pr.open);
+  // Written beside and renamed over, so that a run stopped while writing leaves the last
+  // whole file.
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << j.dump() << "\n";
+    if (!out) {
+      if (error) *error = "cannot write the progress file " + temp;
+      return false;
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (error) *error = "cannot write the progress file " + path;
+    return false;
+  }
+  return true;
+}
+
+bool ReadBoards(const nlohmann::json& a, std::vector<std::pair<int, std::string>>* out) {
+  if (!a.is_array()) return false;
+  for (const nlohmann::json& e : a) {
+    if (!e.is_array() || e.size() != 2 || !e[0].is_number_integer() || !e[1].is_string())
+      return false;
+    std::string board = e[1].get<std::string>();
+    if (!ParseBoardString(board)) return false;
+    out->push_back({e[0].get<int>(), board});
+  }
+  return true;
+}
+
+// Reads a progress file. A missing file is a fresh start (true, nothing read); a file of
+// other options or one that cannot be read is refused with a message naming it.
+bool LoadProgress(const std::string& path, const std::string& fingerprint, Progress* pr,
+                  std::string* error) {
+  if (!std::ifstream(path)) return true;
+  std::string why;
+  nlohmann::json j = util::ParseJsonFile(path, &why);
+  auto fail = [&](const std::string& text) {
+    if (error) *error = text;
+    return false;
+  };
+  if (!why.empty()) return fail("progress file " + why);
+  if (!j.is_object() || !j.contains("fingerprint") || !j["fingerprint"].is_string() ||
+      !j.contains("round") || !j["round"].is_number_integer() || !j.contains("packs") ||
+      !j["packs"].is_array()) {
+    return fail("progress file " + path + ": not a progress file of the puzzle generator");
+  }
+  if (j["fingerprint"].get<std::string>() != fingerprint) {
+    return fail("progress file " + path +
+                ": written by a run with another seed, other packs or other options; remove "
+                "it to start afresh");
+  }
+  for (const nlohmann::json& pack : j["packs"]) {
+    pr->packs.emplace_back();
+    if (!ReadBoards(pack, &pr->packs.back()))
+      return fail("progress file " + path + ": a finished pack's levels cannot be read");
+  }
+  pr->round = j["round"].get<int>();
+  if (pr->round < 0 || !ReadBoards(j.value("chosen", nlohmann::json::array()), &pr->chosen) ||
+      !ReadBoards(j.value("open", nlohmann::json::array()), &pr->open)) {
+    return fail("progress file " + path + ": the pack under way cannot be read");
+  }
+  return true;
+}
+
+// The cluster a board belongs to, as the runs name it.
+Canon ClusterOf(const Board& board, ClusterSearch& search) {
+  return ClusterId(search.Analyze(board, kClusterCap), search.Layout());
+}
+
 }  // namespace
 
 bool GeneratePacks(const std::vector<PackPlan>& plans, const GeneratorOptions& options,
@@ -270,6 +378,15 @@ bool GeneratePacks(const std::vector<PackPlan>& plans, const GeneratorOptions& o
   std::set<Canon> used;
   Solver solver;
   out->clear();
+  const bool saving = !options.progressFile.empty();
+  const std::string fingerprint = saving ? Fingerprint(plans, options) : std::string();
+  Progress saved, now;
+  if (saving && !LoadProgress(options.progressFile, fingerprint, &saved, error)) return false;
+  auto text = [](const std::vector<std::pair<int, Board>>& boards) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const auto& [d, board] : boards) out.push_back({d, board.ToBoardString()});
+    return out;
+  };
 
   for (size_t p = 0; p < plans.size(); ++p) {
     const PackPlan& plan = plans[p];
@@ -290,9 +407,46 @@ bool GeneratePacks(const std::vector<PackPlan>& plans, const GeneratorOptions& o
       }
     }
     std::vector<RunResult> openFound;
-    const int rounds =
-        open ? (options.openRuns + roundSize - 1) / roundSize : std::max(1, options.maxRounds);
-    for (int round = 0; round < rounds; ++round) {
+    int firstRound = 0;
+    if (p < saved.packs.size()) {
+      // Finished by an earlier run: its levels again, and their clusters taken.
+      for (const auto& [d, board] : saved.packs[p]) {
+        Board b = *ParseBoardString(board);
+        used.insert(ClusterOf(b, *searches[0]));
+        chosen.push_back({d, b});
+      }
+      if (static_cast<int>(chosen.size()) != plan.levelCount) {
+        if (error)
+          *error = "progress file " + options.progressFile + ": pack " + plan.name + " has " +
+                   std::to_string(chosen.size()) + " levels, not " +
+                   std::to_string(plan.levelCount);
+        return false;
+      }
+    } else if (p == saved.packs.size()) {
+      // Under way when an earlier run stopped: on from its next round.
+      firstRound = saved.round;
+      for (const auto& [d, board] : saved.chosen) {
+        Board b = *ParseBoardString(board);
+        used.insert(ClusterOf(b, *searches[0]));
+        --quota[d];
+        chosen.push_back({d, b});
+      }
+      for (const auto& [d, board] : saved.open) {
+        RunResult r;
+        r.found = true;
+        r.maxDistance = d;
+        r.byMoves.push_back({d, *ParseBoardString(board)});
+        r.id = ClusterOf(r.byMoves.front().second, *searches[0]);
+        used.insert(r.id);
+        openFound.push_back(std::move(r));
+      }
+    }
+    const bool finishedBefore = p < saved.packs.size();
+    const int rounds = finishedBefore ? 0
+                       : open         ? (options.openRuns + roundSize - 1) / roundSize
+                                      : std::max(1, options.maxRounds);
+    for (int round = firstRound; round < rounds; ++round) {
+      if (!open && static_cast<int>(chosen.size()) >= plan.levelCount) break;
       std::vector<RunResult> results(roundSize);
       RunParallel(roundSize, threads, [&](int task, int worker) {
         uint64_t seed = SplitMix(options.seed ^ SplitMix((p + 1) * 0x100000001ull)) +
@@ -325,9 +479,25 @@ bool GeneratePacks(const std::vector<PackPlan>& plans, const GeneratorOptions& o
                          std::to_string(rounds) + ", " + std::to_string(have) + " levels" +
                          (open ? ", hardest " + std::to_string(best) : ""));
       }
+      if (saving) {
+        now.round = round + 1;
+        now.chosen = text(chosen);
+        now.open.clear();
+        for (const RunResult& r : openFound) {
+          now.open.push_back({r.maxDistance, r.byMoves.front().second.ToBoardString()});
+        }
+        if (!SaveProgress(options.progressFile, fingerprint, now, error)) return false;
+      }
       if (!open && static_cast<int>(chosen.size()) >= plan.levelCount) break;
+      if (options.keepGoing && !options.keepGoing()) {
+        if (error) {
+          *error = "stopped after round " + std::to_string(round + 1) + " of pack " + plan.name +
+                   (saving ? "; the progress is in " + options.progressFile : "");
+        }
+        return false;
+      }
     }
-    if (open) {
+    if (open && !finishedBefore) {
       std::stable_sort(
           openFound.begin(), openFound.end(),
           [](const RunResult& a, const RunResult& b) { return a.maxDistance > b.maxDistance; });
@@ -360,6 +530,16 @@ bool GeneratePacks(const std::vector<PackPlan>& plans, const GeneratorOptions& o
                        if (a.moves != b.moves) return a.moves < b.moves;
                        return a.statesExplored < b.statesExplored;
                      });
+    if (saving) {
+      now.packs.emplace_back();
+      for (const GeneratedLevel& level : pack.levels) {
+        now.packs.back().push_back({level.moves, level.board.ToBoardString()});
+      }
+      now.round = 0;
+      now.chosen.clear();
+      now.open.clear();
+      if (!SaveProgress(options.progressFile, fingerprint, now, error)) return false;
+    }
     out->push_back(std::move(pack));
   }
   return true;

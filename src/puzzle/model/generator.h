@@ -59,6 +59,13 @@ struct GeneratorOptions {
   int maxRounds = 400;
   // Receives a line of progress now and then, when set.
   std::function<void(const std::string&)> progress;
+  // When set, the state of the run is written to this file after every round, and a run that
+  // finds the file (written by a run with the same seed, packs and options) goes on from where
+  // that one stopped, with the same result as a run that was never stopped.
+  std::string progressFile;
+  // Asked after every round (once the progress file is written); false stops the run, which
+  // then fails with a message that says where the progress is.
+  std::function<bool()> keepGoing;
 };
 
 // Generates the packs in order. Returns false and sets `error` when a pack could not be

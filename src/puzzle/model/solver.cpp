@@ -89,7 +89,7 @@ class KeyTable {
 class KeySet {
  public:
   void Start() {
-    if (slots_.empty()) Resize(1 << 13);
+    if (slots_.empty()) Resize(1 << 14);
     generation_ = (generation_ + 1) & kGenerationMask;
     if (generation_ == 0) {  // wrapped: clear once
       std::fill(slots_.begin(), slots_.end(), 0);
@@ -99,8 +99,9 @@ class KeySet {
   }
 
   // Inserts `key`; returns false when it was already there.
-  bool Insert(uint64_t key) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
+  inline __attribute__((always_inline)) bool Insert(uint64_t key) {
+    // At most a quarter full: most look-ups then end at their first slot.
+    if ((count_ + 1) * 4 > slots_.size()) Grow();
     const uint64_t tagged = key | (generation_ << kGenerationShift);
     size_t i = Hash(key) & mask_;
     for (;;) {
@@ -147,34 +148,97 @@ class KeySet {
   uint64_t generation_ = 0;
 };
 
-// Calls visit(block, newAlong, newKey) for every single move out of `key`. A horizontal
-// block's row is read from the occupancy, a vertical block's column from the transposed
-// occupancy, so each block's free run on both sides comes from two bit scans.
-template <typename Visit>
-inline bool ForEachMove(const SearchLayout& L, uint64_t key, Visit&& visit) {
-  uint64_t occ = 0, occT = 0;
+// The most moves out of one position: 4 for each block.
+constexpr int kMoveSlots = kMaxBlocks * 4;
+
+// Occupancy of a position (bit y * 6 + x) and the same transposed (bit x * 6 + y), so that a
+// horizontal block's row and a vertical block's column are both six consecutive bits.
+struct Occupancy2 {
+  uint64_t occ = 0;
+  uint64_t occT = 0;
+};
+
+inline Occupancy2 OccupancyOf(const SearchLayout& L, uint64_t key) {
+  Occupancy2 o;
   for (int i = 0; i < L.count; ++i) {
     const int p = static_cast<int>((key >> (3 * i)) & 7);
-    occ |= L.mask[i][p];
-    occT |= L.maskT[i][p];
+    o.occ |= L.mask[i][p];
+    o.occT |= L.maskT[i][p];
   }
-  for (int i = 0; i < L.count; ++i) {
+  return o;
+}
+
+// Tables for move generation. reach[length - 2][p][line]: the first cells a block of that
+// length at first cell p can reach in one move, as a bit mask, when `line` holds the
+// occupied cells of its row or column. cells[mask]: the set bits of a mask, lowest first.
+struct MoveTables {
+  uint8_t reach[2][5][64] = {};
+  struct Bits {
+    uint8_t count = 0;
+    uint8_t q[4] = {};
+  } cells[32];
+
+  MoveTables() {
+    for (int length = 2; length <= 3; ++length) {
+      for (int p = 0; p + length <= 6; ++p) {
+        for (unsigned line = 0; line < 64; ++line) {
+          int lo = p, hi = p;
+          while (lo > 0 && !(line & (1u << (lo - 1)))) --lo;
+          while (hi + length < 6 && !(line & (1u << (hi + length)))) ++hi;
+          reach[length - 2][p][line] = static_cast<uint8_t>(((2u << hi) - (1u << lo)) & ~(1u << p));
+        }
+      }
+    }
+    for (unsigned mask = 0; mask < 32; ++mask) {
+      for (int q = 0; q < 5; ++q) {
+        if ((mask & (1u << q)) && cells[mask].count < 4) {
+          cells[mask].q[cells[mask].count++] = static_cast<uint8_t>(q);
+        }
+      }
+    }
+  }
+};
+
+const MoveTables kMoves;
+
+// Writes every single move out of `key` (occupancy `o`) to `next` (the new keys) and `moved`
+// (the block that moves), leaving out the moves of block `skip` (kMaxBlocks: none), and
+// returns their count. Each block's reachable first cells come from one table look-up on its
+// line, and the moves are written four at a time whatever their number, so that nothing
+// branches on the position (a search of a few thousand positions would mispredict it all the
+// time). `next` and `moved` need kMoveSlots + 4 entries.
+inline int CollectMoves(const SearchLayout& L, uint64_t key, const Occupancy2& o, int skip,
+                        uint64_t* __restrict next, uint8_t* __restrict moved) {
+  const int count = L.count;
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
     const int shift = 3 * i;
     const int p = static_cast<int>((key >> shift) & 7);
-    const unsigned line =
-        static_cast<unsigned>(((L.horizontal[i] ? occ : occT) >> (6 * L.lane[i])) & 63);
-    const unsigned below = line & ((1u << p) - 1);
-    const int lo = below ? 32 - __builtin_clz(below) : 0;
-    const int end = p + L.length[i];
-    const int hi = p + __builtin_ctz((line >> end) | (1u << (6 - end)));
-    for (int q = lo; q < p; ++q) {
-      if (visit(i, q, key - (static_cast<uint64_t>(p - q) << shift))) return true;
+    const uint64_t source = L.horizontal[i] ? o.occ : o.occT;
+    const unsigned line = static_cast<unsigned>((source >> (6 * L.lane[i])) & 63);
+    const unsigned targets = i == skip ? 0u : kMoves.reach[L.length[i] - 2][p][line];
+    const MoveTables::Bits& bits = kMoves.cells[targets];
+    const uint64_t base = key & ~(uint64_t{7} << shift);
+    for (int j = 0; j < 4; ++j) {
+      next[n + j] = base | (static_cast<uint64_t>(bits.q[j]) << shift);
+      moved[n + j] = static_cast<uint8_t>(i);
     }
-    for (int q = p + 1; q <= hi; ++q) {
-      if (visit(i, q, key + (static_cast<uint64_t>(q - p) << shift))) return true;
-    }
+    n += bits.count;
   }
-  return false;
+  return n;
+}
+
+// The cells of the exit row from the main block's right end (first cell `mainAt`) to the edge.
+inline uint64_t ExitRunMask(int mainAt) {
+  return (uint64_t{63} & ~((uint64_t{1} << (mainAt + 2)) - 1)) << (kExitRow * kGridWidth);
+}
+
+// The occupancy after block `block` of `key` moved to the along of `next`.
+inline Occupancy2 OccupancyAfter(const SearchLayout& L, const Occupancy2& o, uint64_t key,
+                                 uint64_t next, int block) {
+  const int from = L.Along(key, block), to = L.Along(next, block);
+  return {o.occ ^ L.mask[block][from] ^ L.mask[block][to],
+          o.occT ^ L.maskT[block][from] ^ L.maskT[block][to]};
 }
 
 }  // namespace
@@ -228,9 +292,12 @@ Board SearchLayout::BoardAt(uint64_t key, const Board& like) const {
 
 struct Solver::Impl {
   KeySet table;
-  std::vector<uint64_t> keys;
-  std::vector<uint32_t> parent;
-  std::vector<HintInfor> step;  // the move that reached each position
+  std::vector<uint64_t> keys;    // positions in search order, the start first
+  std::vector<uint32_t> parent;  // the position each one was reached from
+  std::vector<uint8_t> moved;    // the block whose move reached it (kMaxBlocks: the start)
+  std::vector<Occupancy2> occupancy;
+  uint64_t next[kMoveSlots + 4];
+  uint8_t nextMoved[kMoveSlots + 4];
 };
 
 Solver::Solver() : impl_(std::make_unique<Impl>()) {}
@@ -243,38 +310,52 @@ SolveResult Solver::Solve(const Board& board) {
   Impl& m = *impl_;
   m.keys.clear();
   m.parent.clear();
-  m.step.clear();
+  m.moved.clear();
+  m.occupancy.clear();
   m.table.Start();
   m.table.Insert(start);
   m.keys.push_back(start);
   m.parent.push_back(0);
-  m.step.push_back({});
+  m.moved.push_back(kMaxBlocks);
+  m.occupancy.push_back(OccupancyOf(L, start));
   if (L.Along(start, 0) == kMainExitColumn) {
     result.solvable = true;
     result.moves = 0;
     result.statesExplored = 1;
     return result;
   }
-  int64_t goal = -1;
+  int64_t goal = (m.occupancy[0].occ & ExitRunMask(L.Along(start, 0))) == 0 ? 0 : -1;
   for (size_t head = 0; head < m.keys.size() && goal < 0; ++head) {
     const uint64_t key = m.keys[head];
-    ForEachMove(L, key, [&](int block, int along, uint64_t next) {
-      if (!m.table.Insert(next)) return false;
-      const uint32_t index = static_cast<uint32_t>(m.keys.size());
+    // The block that has just moved can only go back to where its parent search step could
+    // already put it, so its moves lead to positions that are known.
+    const Occupancy2 o = m.occupancy[head];
+    const int n = CollectMoves(L, key, o, m.moved[head], m.next, m.nextMoved);
+    for (int j = 0; j < n; ++j) {
+      const uint64_t next = m.next[j];
+      if (!m.table.Insert(next)) continue;
       m.keys.push_back(next);
       m.parent.push_back(static_cast<uint32_t>(head));
-      m.step.push_back({block, along - L.Along(key, block)});
-      if (block == 0 && along == kMainExitColumn) {
-        goal = index;
-        return true;
+      m.moved.push_back(m.nextMoved[j]);
+      const Occupancy2 after = OccupancyAfter(L, o, key, next, m.nextMoved[j]);
+      m.occupancy.push_back(after);
+      // Solved, or solved by one more move of the main block: its way out is free. That
+      // position is as deep as any position that is one move from it.
+      const int mainAt = static_cast<int>(next & 7);
+      if ((after.occ & ExitRunMask(mainAt)) == 0) {
+        goal = static_cast<int64_t>(m.keys.size() - 1);
+        break;
       }
-      return false;
-    });
+    }
   }
   result.statesExplored = static_cast<int64_t>(m.keys.size());
   if (goal < 0) return result;
+  const int mainAt = L.Along(m.keys[goal], 0);
+  if (mainAt != kMainExitColumn) result.hints.push_back({0, kMainExitColumn - mainAt});
   for (uint32_t at = static_cast<uint32_t>(goal); at != 0; at = m.parent[at]) {
-    result.hints.push_back(m.step[at]);
+    const int block = m.moved[at];
+    result.hints.push_back(
+        {block, L.Along(m.keys[at], block) - L.Along(m.keys[m.parent[at]], block)});
   }
   std::reverse(result.hints.begin(), result.hints.end());
   result.solvable = true;
@@ -294,6 +375,8 @@ struct ClusterSearch::Impl {
   std::vector<uint32_t> edgeStart;
   std::vector<uint32_t> edges;
   std::vector<uint32_t> queue;
+  uint64_t next[kMoveSlots + 4];
+  uint8_t nextMoved[kMoveSlots + 4];
 };
 
 ClusterSearch::ClusterSearch() : impl_(std::make_unique<Impl>()) {}
@@ -327,13 +410,15 @@ const ClusterResult& ClusterSearch::Analyze(const Board& board, size_t cap) {
       return r;
     }
     m.edgeStart.push_back(static_cast<uint32_t>(m.edges.size()));
-    ForEachMove(L, r.keys[head], [&](int, int, uint64_t next) {
+    const int moves = CollectMoves(L, r.keys[head], OccupancyOf(L, r.keys[head]), kMaxBlocks,
+                                   m.next, m.nextMoved);
+    for (int j = 0; j < moves; ++j) {
       bool isNew = false;
-      uint32_t index = m.table.FindOrInsert(next, static_cast<uint32_t>(r.keys.size()), &isNew);
-      if (isNew) r.keys.push_back(next);
+      uint32_t index =
+          m.table.FindOrInsert(m.next[j], static_cast<uint32_t>(r.keys.size()), &isNew);
+      if (isNew) r.keys.push_back(m.next[j]);
       m.edges.push_back(index);
-      return false;
-    });
+    }
   }
   m.edgeStart.push_back(static_cast<uint32_t>(m.edges.size()));
 

@@ -3,9 +3,13 @@
 // cells, that bring the main block to the exit column (kMainExitColumn).
 //
 // The search packs a position into one 64-bit key (3 bits per block: its first cell along its
-// axis), builds each position's occupancy as a 36-bit bitboard and runs a breadth-first search
-// with an open-addressing table of seen keys. Buffers are kept between calls, so a Solver that
-// is reused allocates nothing once warmed up. A Solver is not thread-safe; use one per thread.
+// axis) and runs a breadth-first search with an open-addressing table of seen keys. Each
+// position carries its occupancy as a 36-bit bitboard and its transpose, updated by the move
+// that reached it; a block's reachable first cells come from one table look-up on its row or
+// column, and the block that has just moved is not tried again (its moves lead back to known
+// positions). The search ends at the first position whose way out is free for the main block.
+// Buffers are kept between calls, so a Solver that is reused allocates nothing once warmed up.
+// A Solver is not thread-safe; use one per thread.
 
 #include <cstdint>
 #include <memory>

@@ -4,9 +4,11 @@
 //   tightspot-puzzle solve --boards FILE    one line "MOVES HINT_TEXT" per board
 //   tightspot-puzzle generate --out FILE    make packs
 //   tightspot-puzzle verify FILE            check a pack file
+//   tightspot-puzzle stats FILE [--plot PNG] the difficulty curve of a pack file
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -21,6 +23,7 @@
 #include "puzzle/model/level_format.h"
 #include "puzzle/model/pack_file.h"
 #include "puzzle/model/solver.h"
+#include "tools/puzzle/stats.h"
 #include "util/json_read.h"
 
 namespace {
@@ -162,6 +165,13 @@ bool ParsePackPlan(const std::string& text, puzzle::PackPlan* plan, std::string*
   return true;
 }
 
+// Set by Ctrl-C during generate: the run stops after the round under way.
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) {
+  interrupted = 1;
+}
+
 int Generate(const std::vector<std::string>& packTexts, int levels, puzzle::GeneratorOptions opt,
              const std::string& outPath, bool quiet) {
   std::vector<puzzle::PackPlan> plans;
@@ -180,6 +190,11 @@ int Generate(const std::vector<std::string>& packTexts, int levels, puzzle::Gene
   }
   for (auto& s : plans) s.levelCount = levels;
   if (!quiet) opt.progress = [](const std::string& line) { std::cerr << line << "\n"; };
+  if (!opt.progressFile.empty()) {
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    opt.keepGoing = [] { return interrupted == 0; };
+  }
   std::vector<puzzle::GeneratedPack> packs;
   std::string error;
   if (!puzzle::GeneratePacks(plans, opt, &packs, &error)) {
@@ -300,6 +315,10 @@ int main(int argc, char** argv) {
                    "Rounds of runs before a pack with a range gives up")
       ->check(CLI::PositiveNumber);
   generate->add_option("--out", outPath, "Pack file to write (- for standard output)");
+  generate->add_option("--progress", opt.progressFile,
+                       "Keep the run's state in FILE after every round; a run started again with "
+                       "the same options goes on from there and makes the same packs. Ctrl-C "
+                       "stops after the round under way");
   generate->add_flag("--quiet", quiet, "No progress lines");
 
   auto* verify = app.add_subcommand(
@@ -309,10 +328,21 @@ int main(int argc, char** argv) {
   std::string verifyPath;
   verify->add_option("file", verifyPath, "Pack file")->required();
 
-  const std::set<std::string> commands{"solve", "generate", "verify"};
+  auto* stats = app.add_subcommand(
+      "stats",
+      "Solve every level of a pack file and print, pack by pack, the optimal move counts "
+      "(easiest, median, hardest, mean, and every level's) and the stars needed to open the "
+      "pack against the stars the earlier packs give");
+  std::string statsPath, plotPath;
+  stats->add_option("file", statsPath, "Pack file")->required();
+  stats->add_option("--plot", plotPath,
+                    "Also draw every level's optimal move count, pack by pack, with the star "
+                    "requests, as a PNG file");
+
+  const std::set<std::string> commands{"solve", "generate", "verify", "stats"};
   if (argc > 1 && argv[1][0] != '-' && !commands.count(argv[1])) {
     std::cerr << "tightspot-puzzle: unknown command \"" << argv[1]
-              << "\" (use solve, generate or verify; see --help)\n";
+              << "\" (use solve, generate, verify or stats; see --help)\n";
     return 1;
   }
   try {
@@ -334,5 +364,6 @@ int main(int argc, char** argv) {
     return SolveOne(board);
   }
   if (generate->parsed()) return Generate(packTexts, levels, opt, outPath, quiet);
+  if (stats->parsed()) return puzzle_tool::Stats(statsPath, plotPath);
   return Verify(verifyPath);
 }
