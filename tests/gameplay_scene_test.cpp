@@ -117,19 +117,43 @@ TEST_F(GameplaySceneTest, ATimeOutStopsTheGameAndItsCloseShowsTheFailPanelOnly) 
 }
 
 TEST_F(GameplaySceneTest, ARefusedLevelFileShowsItsNameAndProblems) {
-  const std::string bad = std::string(TIGHTSPOT_TEST_DIR) + "/play/fixtures/gameplay_bad.json";
+  const std::string bad =
+      std::string(TIGHTSPOT_TEST_DIR) + "/play/fixtures/gameplay_bad_world.json";
   Open(GameMode::PlazaMode, 0, bad);
   EXPECT_EQ(GameManager::Instance.get(), nullptr);
+  EXPECT_EQ(eng::GameObject::Find("LevelRefused"), nullptr);
   eng::GameObject* text = eng::GameObject::Find("LayoutErrorText");
   ASSERT_NE(text, nullptr);
   const std::string shown = text->GetComponent<eng::Text>()->text;
-  EXPECT_NE(shown.find("gameplay_bad.json"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("Start_Nowhere"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("timer"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("gameplay_bad_world.json"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("plasma"), std::string::npos) << shown;
   // The game goes on: frames run and the clock counts.
   const float before = eng::Time::time();
   engine->Advance(1.0f);
   EXPECT_GT(eng::Time::time(), before + 0.9f);
+}
+
+// A file damaged only inside one level builds; that level shows its problems, starts no task and
+// runs no clock, even when the objective panel would start it.
+TEST_F(GameplaySceneTest, ARefusedLevelShowsItsProblemsAndPlaysNothing) {
+  const std::string bad = std::string(TIGHTSPOT_TEST_DIR) + "/play/fixtures/gameplay_bad.json";
+  Open(GameMode::PlazaMode, 0, bad);
+  GameManager* gm = GameManager::Instance.get();
+  ASSERT_NE(gm, nullptr);
+  ASSERT_NE(eng::GameObject::Find("LevelRefused"), nullptr);
+  eng::GameObject* text = eng::GameObject::Find("LayoutErrorText");
+  ASSERT_NE(text, nullptr);
+  const std::string shown = text->GetComponent<eng::Text>()->text;
+  EXPECT_EQ(shown.rfind("PlazaMode level 1 was refused (group 0)\n", 0), 0u) << shown;
+  EXPECT_NE(shown.find("gameplay_bad.json: modes.PlazaMode.levels[0].tasks[0].vehiclePos"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("modes.PlazaMode.levels[0].timer"), std::string::npos) << shown;
+  EXPECT_EQ(gm->currentTaskRecord(), nullptr);
+  gm->StartTimer();
+  engine->Advance(1.5f);
+  EXPECT_FALSE(gm->clock.running);
+  EXPECT_EQ(gm->currentVehicle.get(), nullptr);
 }
 
 // A second controller in a scene goes away; the first keeps the role.

@@ -1,6 +1,7 @@
 #include "driving/game_manager.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "engine/render.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "engine/ui_layout.h"
 #include "platform/analytics_sdk.h"
 #include "platform/follow_camera.h"
 #include "platform/minimap.h"
@@ -294,6 +296,10 @@ void GameManager::startLevel() {
       if (LevelDetailsObjects* l = level()) l->totalTask = *choice.totalTask;
     if (choice.checkStaringTaskComplete)
       checkStaringTaskComplete = *choice.checkStaringTaskComplete;
+  }
+  if (LevelDetailsObjects* l = level(); l && !l->refused.empty()) {
+    ShowRefusedLevel();
+    return;
   }
   SendLevelEvent("_Started");
   levelTaskCheck();
@@ -761,6 +767,32 @@ void GameManager::levelFail() {
     if (auto* cfg = car->cameraConfig(); cfg && !cfg->isTruck) cfg->PoliceLightsOff();
   for (std::string_view s : out.eventSuffixes) SendLevelEvent(s);
   FailRestart = out.FailRestart;
+}
+
+void GameManager::ShowRefusedLevel() {
+  LevelDetailsObjects* l = level();
+  if (!l) return;
+  levelEnded_ = true;
+  StopTimer();
+  const std::string title =
+      fmt::format("{} level {} was refused (group {})", _modeName, currentLevel + 1, tempLevel);
+  std::string text = title;
+  for (const std::string& line : l->refused) text += "\n" + line;
+  UIManager* ui = UIManager::Instance.get();
+  if (ui) ui->activatingPanels(FailOutcomeFor(FailKind::LevelFail).panel);
+  eng::GameObject* canvas = ui ? ui->gameObject() : nullptr;
+  eng::GameObject* panel = eng::BuildLayoutErrorPanel(canvas, text);
+  panel->name = "LevelRefused";
+  // Not a layout: the panel says what was refused, without the layout prefix.
+  if (auto* body = eng::FindWidget<eng::Text>(panel, "LayoutErrorText")) body->text = text;
+  // The first line alone, for a test or a screenshot that looks for the level.
+  eng::GameObject* label = eng::GameObject::Create("LevelRefusedTitle", panel);
+  label->AddComponent<eng::RectTransform>()->Place({0.5f, 1.0f}, {1900.0f, 40.0f}, {0.0f, -350.0f});
+  auto* t = label->AddComponent<eng::Text>();
+  t->text = title;
+  t->fontSize = 28.0f;
+  DisablePlayerCollision();
+  disableVehicleAudio(false);
 }
 
 // ---------------------------------------------------------------- other operations

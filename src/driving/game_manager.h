@@ -60,6 +60,9 @@ struct LevelDetailsObjects {
   float timer = 60.0f;
   int totalTask = 0;
   std::vector<GMTaskObjects> tasks;
+  // The level file refused this level: its problem lines (file, level, field). It plays no task
+  // and runs no clock; the error panel shows these lines.
+  std::vector<std::string> refused;
 };
 
 class GameManager : public eng::Behaviour {
@@ -155,6 +158,8 @@ class GameManager : public eng::Behaviour {
   void LevelComplete();
   void LevelCompleteCode_AfterAd();
   void levelFail();
+  // A refused level: the error panel with its problems over the fail panel (home, restart).
+  void ShowRefusedLevel();
   void CarsMaxSpeed();
   void CarRespawn();
   void currentVehicleIsFalse();

@@ -494,6 +494,7 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
     driving::LevelDetailsObjects rec;
     rec.timer = lg.details.timer;
     rec.totalTask = lg.details.totalTask;
+    rec.refused = lg.refused;
     auto find = [&names](const std::string& n) -> GameObject* {
       if (n.empty()) return nullptr;
       auto it = names.find(n);
@@ -672,10 +673,19 @@ void BuildGameplay(eng::Scene& s, int index) {
     return;
   }
   LevelFile file;
-  if (!driving::LoadLevelFile(path, cars, &file, &errors)) {
+  // A damaged level is refused on its own: the other levels of the file still play.
+  if (!driving::LoadLevelFileForPlay(path, cars, &file, &errors)) {
     eng::BuildLayoutErrorPanel(nullptr, ErrorText(path, errors));
     return;
   }
+  for (const auto& m : file.modes)
+    for (size_t i = 0; i < m.levels.size(); ++i)
+      if (!m.levels[i].refused.empty()) {
+        std::string lines;
+        for (const auto& line : m.levels[i].refused) lines += (lines.empty() ? "" : "; ") + line;
+        eng::Log::Warn("[GamePlay] {} level group {} refused: {}", driving::ModeRootName(m.root), i,
+                       lines);
+      }
   std::string error;
   auto layout = eng::LoadUiLayout("gameplay_hud", &error);
   if (layout)

@@ -1,5 +1,6 @@
 #include "driving/model/level_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -636,7 +637,10 @@ struct GroupReader {
   }
 };
 
-bool Load(const json& doc, check::Problems& p, const CarCatalog& cars, LevelFile* out) {
+// `skip`: the level groups ("modes.ClassicMode.levels[3]") read as empty placeholders, for the
+// game's load that refuses a damaged level on its own.
+bool Load(const json& doc, check::Problems& p, const CarCatalog& cars, LevelFile* out,
+          const std::set<std::string>* skip = nullptr) {
   Fields top(doc, "", p, "the level file");
   if (!top.ok()) return false;
   top.Known({"scene", "world", "modes"});
@@ -771,6 +775,10 @@ bool Load(const json& doc, check::Problems& p, const CarCatalog& cars, LevelFile
     const bool crane = m.root == ModeRoot::CraneMode;
     for (std::size_t i = 0; i < ls.size(); ++i) {
       const std::string at = Index(f.PathOf("levels"), i);
+      if (skip && skip->count(at)) {
+        m.levels.emplace_back();
+        continue;
+      }
       Fields g(ls[i], at, p, "a level");
       LevelGroup group;
       if (g.ok()) {
@@ -787,7 +795,8 @@ bool Load(const json& doc, check::Problems& p, const CarCatalog& cars, LevelFile
       f.Fail("levels", "holds " + std::to_string(ls.size()) +
                            " levels; the crane table plays groups 0, 2, 5 and 8 for levels 0..9, "
                            "so crane mode needs at least 9");
-    if (crane && ls.size() > 2 && !m.levels.empty() && m.levels[0].details.tasks.size() < 5)
+    if (crane && ls.size() > 2 && !m.levels.empty() && m.levels[0].details.tasks.size() < 5 &&
+        !(skip && skip->count(Index(f.PathOf("levels"), 0))))
       p.Add(Index(f.PathOf("levels"), 0) + ".tasks",
             "crane levels 2 and 6 play tasks 3 and 4 of group 0, which holds only " +
                 std::to_string(m.levels[0].details.tasks.size()));
@@ -843,6 +852,110 @@ bool LoadWith(Parse parse, std::string_view source, const CarCatalog& cars, Leve
   }
   *out = LevelFile{};
   return false;
+}
+
+// The level group a problem line lies in ("modes.ClassicMode.levels[3]"), or empty when the
+// problem is outside every level group (the world, a mode field, a root's level count, a file
+// that does not parse).
+struct LevelAt {
+  std::string path;
+  std::string root;
+  std::size_t index = 0;
+};
+LevelAt LevelOf(std::string_view line, std::string_view source) {
+  const std::string head = std::string(source) + ": modes.";
+  if (line.substr(0, head.size()) != head) return {};
+  std::string_view rest = line.substr(head.size());
+  const std::size_t dot = rest.find('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  const std::string_view root = rest.substr(0, dot);
+  if (root.find(':') != std::string_view::npos || root.find('[') != std::string_view::npos)
+    return {};
+  constexpr std::string_view kLevels = ".levels[";
+  if (rest.substr(dot, kLevels.size()) != kLevels) return {};
+  std::size_t at = dot + kLevels.size(), end = at;
+  while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9') ++end;
+  if (end == at || end - at > 6 || end >= rest.size() || rest[end] != ']') return {};
+  if (end + 1 >= rest.size() || (rest[end + 1] != '.' && rest[end + 1] != ':')) return {};
+  LevelAt out;
+  out.root = std::string(root);
+  out.index = static_cast<std::size_t>(std::stoul(std::string(rest.substr(at, end - at))));
+  out.path = std::string(rest.substr(0, end + 1)).insert(0, "modes.");
+  return out;
+}
+
+// The strict load, then again with every level group that failed read as an empty placeholder,
+// until the file loads or a problem lies outside the level groups. Each pass drops at least one
+// more group, so it ends; a pass shows the problems the kept lines hid in the one before.
+template <typename Parse>
+bool LoadForPlayWith(Parse parse, std::string_view source, const CarCatalog& cars, LevelFile* out,
+                     std::vector<std::string>* errors) {
+  *out = LevelFile{};
+  std::vector<std::string> strict;
+  if (LoadWith(parse, source, cars, out, &strict)) {
+    if (errors) errors->clear();
+    return true;
+  }
+  if (errors) *errors = strict;
+  json doc;
+  try {
+    std::string err;
+    doc = parse(&err);
+    if (!err.empty()) return false;
+  } catch (...) {
+    return false;
+  }
+  std::set<std::string> skip;
+  std::vector<std::pair<LevelAt, std::vector<std::string>>> refused;
+  const std::string more = std::string(source) + ": ... and ";
+  for (;;) {
+    LevelFile f;
+    check::Problems p{std::string(source)};
+    try {
+      Load(doc, p, cars, &f, &skip);
+    } catch (...) {
+      return false;
+    }
+    if (p.count() == 0) {
+      std::vector<std::string> lines;
+      for (auto& [level, problems] : refused) {
+        // The lines of one level in full: the earlier passes may have kept only some of them.
+        std::set<std::string> others = skip;
+        others.erase(level.path);
+        LevelFile alone;
+        check::Problems own{std::string(source)};
+        try {
+          Load(doc, own, cars, &alone, &others);
+          if (own.count() > 0) problems = own.Lines();
+        } catch (...) {
+        }
+        for (ModeLevels& m : f.modes)
+          if (level.root == ModeRootName(m.root) && level.index < m.levels.size())
+            m.levels[level.index].refused = problems;
+        lines.insert(lines.end(), problems.begin(), problems.end());
+      }
+      f.source = std::string(source);
+      *out = std::move(f);
+      if (errors) *errors = std::move(lines);
+      return true;
+    }
+    bool found = false;
+    for (const std::string& line : p.Lines()) {
+      if (line.compare(0, more.size(), more) == 0) continue;
+      LevelAt level = LevelOf(line, source);
+      if (level.path.empty() || skip.count(level.path)) return false;
+      auto it = std::find_if(refused.begin(), refused.end(),
+                             [&](const auto& r) { return r.first.path == level.path; });
+      if (it == refused.end()) {
+        refused.push_back({level, {}});
+        it = refused.end() - 1;
+      }
+      it->second.push_back(line);
+      found = true;
+    }
+    if (!found) return false;
+    for (const auto& r : refused) skip.insert(r.first.path);
+  }
 }
 
 }  // namespace
@@ -918,6 +1031,26 @@ bool LoadLevelFile(const std::string& path, const CarCatalog& cars, LevelFile* o
                    std::vector<std::string>* errors) {
   return LoadWith([&](std::string* err) { return util::ParseJsonFile(path, err); }, path, cars, out,
                   errors);
+}
+
+}  // namespace driving
+
+namespace driving {
+
+bool LoadLevelTextForPlay(std::string_view text, std::string_view source, const CarCatalog& cars,
+                          LevelFile* out, std::vector<std::string>* problems) {
+  auto parse = [&](std::string* err) {
+    json doc = util::ParseJson(text, err);
+    if (!err->empty()) *err = std::string(source) + ": " + *err;
+    return doc;
+  };
+  return LoadForPlayWith(parse, source, cars, out, problems);
+}
+
+bool LoadLevelFileForPlay(const std::string& path, const CarCatalog& cars, LevelFile* out,
+                          std::vector<std::string>* problems) {
+  return LoadForPlayWith([&](std::string* err) { return util::ParseJsonFile(path, err); }, path,
+                         cars, out, problems);
 }
 
 }  // namespace driving

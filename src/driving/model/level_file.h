@@ -181,6 +181,9 @@ struct LevelGroup {
   std::vector<CraneMachine> machines;
   std::vector<Prop> objects;  // obstacles (tagged) and named props
   std::vector<TrafficCar> traffic;
+  // Loaded for play: the level was refused, with these problems (file, level, field); the group
+  // is an empty placeholder that keeps the place of the levels after it.
+  std::vector<std::string> refused;
 };
 
 enum class ModeRoot {
@@ -260,5 +263,16 @@ bool LoadLevelText(std::string_view text, std::string_view source, const CarCata
                    LevelFile* out, std::vector<std::string>* errors);
 bool LoadLevelFile(const std::string& path, const CarCatalog& cars, LevelFile* out,
                    std::vector<std::string>* errors);
+
+// The game's load: like LoadLevelText, but a problem inside a level group
+// ("modes.ClassicMode.levels[3]...") refuses that level only. Its group becomes an empty
+// placeholder with `refused` set to its problem lines, so every other group keeps its index,
+// and the load succeeds with `problems` holding the lines of every refused level. A problem
+// outside the level groups (the world, a mode field, a root's level count) refuses the whole
+// file as LoadLevelText does, with the same lines.
+bool LoadLevelTextForPlay(std::string_view text, std::string_view source, const CarCatalog& cars,
+                          LevelFile* out, std::vector<std::string>* problems);
+bool LoadLevelFileForPlay(const std::string& path, const CarCatalog& cars, LevelFile* out,
+                          std::vector<std::string>* problems);
 
 }  // namespace driving
