@@ -1,3 +1,4 @@
+#include "driving/scene_calls.h"
 #include "driving/boss_mode_manager.h"
 
 #include <algorithm>
@@ -43,27 +44,11 @@ static eng::FreshRun bossManagerReset_([] {
 });
 
 namespace {
-
-void SetActive(eng::GameObject* go, bool on) {
-  if (go) go->SetActive(on);
-}
-
-void LogEvent(std::string_view name) {
-  if (auto* fb = FbAnalytics::Instance.get()) fb->LogEvent(name);
-}
-
-void PlayEffect(const eng::AudioClip SoundManager::*clip) {
-  if (auto* sm = SoundManager::instance.get()) sm->soundEffectPlay(sm->*clip);
-}
-
-void PlayMusic(const eng::AudioClip SoundManager::*clip) {
-  if (auto* sm = SoundManager::instance.get()) sm->backMusicPlay(sm->*clip);
-}
-
-void PoliceLightsOffIfCar() {
-  if (auto* car = platform::CarController::Current())
-    if (auto* cfg = car->cameraConfig(); cfg && !cfg->isTruck) cfg->PoliceLightsOff();
-}
+using calls::LogEvent;
+using calls::PlayEffect;
+using calls::PlayMusic;
+using calls::PoliceLightsOffIfCar;
+using calls::SetActive;
 
 void PlaceAt(eng::GameObject* v, eng::GameObject* at) {
   if (!v || !at) return;

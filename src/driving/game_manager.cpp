@@ -1,3 +1,4 @@
+#include "driving/scene_calls.h"
 #include "driving/game_manager.h"
 
 #include <algorithm>
@@ -56,42 +57,19 @@ static eng::FreshRun gameManagerReset_([] {
 });
 
 namespace {
+using calls::LogEvent;
+using calls::PlayEffect;
+using calls::PlayMusic;
+using calls::PoliceLightsOffIfCar;
+using calls::SetActive;
 
 ModeFlags Flags() {
-  ModeFlags f;
-  f.isCraneMode = ModeSelection::isCraneMode;
-  f.isPlazaMode = ModeSelection::isPlazaMode;
-  f.isProPlazaMode = ModeSelection::isProPlazaMode;
-  f.isClassicMode = ModeSelection::isClassicMode;
-  f.isTrickyMode = ModeSelection::isTrickyMode;
-  return f;
+  return calls::CurrentModeFlags();
 }
 
 const ServerGameData* Remote() {
   auto* q = QuillonDataManager::Instance.get();
   return q ? &q->_ServerGameData : nullptr;
-}
-
-void LogEvent(std::string_view name) {
-  if (name.empty()) return;
-  if (auto* fb = FbAnalytics::Instance.get()) fb->LogEvent(name);
-}
-
-void PlayEffect(const eng::AudioClip SoundManager::*clip) {
-  if (auto* sm = SoundManager::instance.get()) sm->soundEffectPlay(sm->*clip);
-}
-
-void PlayMusic(const eng::AudioClip SoundManager::*clip) {
-  if (auto* sm = SoundManager::instance.get()) sm->backMusicPlay(sm->*clip);
-}
-
-void PoliceLightsOffIfCar() {
-  if (auto* car = platform::CarController::Current())
-    if (auto* cfg = car->cameraConfig(); cfg && !cfg->isTruck) cfg->PoliceLightsOff();
-}
-
-void SetActive(eng::GameObject* go, bool on) {
-  if (go) go->SetActive(on);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "driving/scene_calls.h"
 #include "driving/player_collision.h"
 
 #include <algorithm>
@@ -35,13 +36,7 @@ const ServerGameData& Remote() {
 
 DrivingMode PlayedMode() {
   if (auto* gm = GameManager::Instance.get()) return gm->mode();
-  ModeFlags f;
-  f.isCraneMode = ModeSelection::isCraneMode;
-  f.isPlazaMode = ModeSelection::isPlazaMode;
-  f.isProPlazaMode = ModeSelection::isProPlazaMode;
-  f.isClassicMode = ModeSelection::isClassicMode;
-  f.isTrickyMode = ModeSelection::isTrickyMode;
-  return FirstMode(f);
+  return FirstMode(calls::CurrentModeFlags());
 }
 
 }  // namespace

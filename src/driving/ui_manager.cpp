@@ -1,3 +1,4 @@
+#include "driving/scene_calls.h"
 #include "driving/ui_manager.h"
 
 #include "driving/boss_link.h"
@@ -55,13 +56,7 @@ HudAdRemote AdRemote() {
 }
 
 DrivingMode Mode() {
-  ModeFlags f;
-  f.isCraneMode = ModeSelection::isCraneMode;
-  f.isPlazaMode = ModeSelection::isPlazaMode;
-  f.isProPlazaMode = ModeSelection::isProPlazaMode;
-  f.isClassicMode = ModeSelection::isClassicMode;
-  f.isTrickyMode = ModeSelection::isTrickyMode;
-  return FirstMode(f);
+  return FirstMode(calls::CurrentModeFlags());
 }
 
 void SetActive(eng::GameObject* go, bool on) {
