@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -181,6 +182,24 @@ TEST(CarPathPlanner, BlockedStartOrGoalIsRefused) {
   PlanResult atStart = PlanPath({10, 10, 0}, Goal(0, 0, 0), obstacles, Car());
   EXPECT_FALSE(atStart.found);
   EXPECT_EQ(atStart.why, "the start is blocked");
+}
+
+TEST(PathPlanner, WildStartOrGoalIsRefusedBeforeAnyGridIsBuilt) {
+  // A NaN or a far-off point would size the grids by the distance: gigabytes for a typo.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::pair<Pose2, PlanGoal>> cases = {
+      {{nan, 0, 0}, Goal(0, 10, 0)},     {{0, 0, 0}, Goal(0, nan, 0)},
+      {{0, 0, nan}, Goal(0, 10, 0)},     {{0, 0, 0}, Goal(1e7f, 10, 0)},
+      {{-1500, 0, 0}, Goal(1500, 0, 0)},
+  };
+  for (const auto& [start, goal] : cases) {
+    PathPlanner planner;
+    PlanResult r = planner.Plan(start, goal, Pen(), Car(), {});
+    EXPECT_FALSE(r.found);
+    EXPECT_NE(r.why.find("not within 2000 m"), std::string::npos) << r.why;
+    EXPECT_EQ(planner.rastersBuilt(), 0);
+    EXPECT_EQ(planner.costToGoBuilt(), 0);
+  }
 }
 
 TEST(CarPathPlanner, GoesRoundAWallInTheWay) {

@@ -166,6 +166,13 @@ TEST_F(VehicleTest, AKinematicCarHoldsStillAndRespawnPutsItAtRest) {
   Seconds(1.0f);
   EXPECT_LT(glm::length(car->gameObject()->transform.position() - at), 1e-4f);
 
+  // Respawned while still frozen: a teleport, not a drive across the map at hundreds of km/h.
+  car->Respawn({30, 0, 5}, 0.0f);
+  for (int i = 0; i < 3; ++i) {
+    Seconds(0.02f);
+    EXPECT_LT(std::abs(car->speed()), 0.5f) << "step " << i;
+  }
+
   rb->isKinematic = false;
   car->Respawn({10, 0, 5}, 90.0f);
   EXPECT_EQ(car->throttleInput, 0.0f);

@@ -896,6 +896,17 @@ PlanResult PathPlanner::Plan(const Pose2& start, const PlanGoal& goal,
                 std::max(start.x, goal.pose.x) + margin, std::max(start.z, goal.pose.z) + margin};
   };
   const float m = std::max(options.margin, 5.0f);
+  // The grids grow with the area: a wild start or goal (a NaN, or kilometres apart) would ask for
+  // gigabytes of cells, so it is refused before anything is built.
+  const float span = std::max(std::abs(start.x - goal.pose.x), std::abs(start.z - goal.pose.z));
+  if (!std::isfinite(start.x) || !std::isfinite(start.z) || !std::isfinite(start.heading) ||
+      !std::isfinite(goal.pose.x) || !std::isfinite(goal.pose.z) ||
+      !std::isfinite(goal.pose.heading) || !std::isfinite(m) || span + 6.0f * m > kMaxPlanSpan) {
+    PlanResult refused;
+    refused.why = "the start and goal are not within " +
+                  std::to_string(static_cast<int>(kMaxPlanSpan)) + " m of each other";
+    return refused;
+  }
   // The close area first; a wider one when the way round leaves it; low obstacles crossed only
   // when nothing else works.
   PlanResult r = Run(cache, start, goal, obstacles, vehicle, options, areaWith(m), false);

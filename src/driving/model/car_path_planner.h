@@ -90,6 +90,9 @@ struct PathPoint {
   bool reverse = false;  // driven backwards into this point
 };
 
+// The widest search area a plan may cover, in metres (start and goal with their margins).
+inline constexpr float kMaxPlanSpan = 2000.0f;
+
 struct PlanResult {
   bool found = false;
   std::vector<PathPoint> points;  // from the start to the goal, every `sample` metres
