@@ -124,8 +124,8 @@ TEST_F(LevelsTool, CheckNamesATaskWithoutItsObjects) {
       "ClassicMode/0: tasks[0].vehiclePos: is missing: a driven task needs its start point",
       "ClassicMode/1: tasks[0].segment: is missing",
       "ClassicMode/1: tasks[0].fixedCam: is missing",
-      "ClassicMode/2: tasks[0].ParkingObject: is missing: every task shows its bay when the mode "
-      "uses no check points",
+      ("ClassicMode/2: tasks[0].ParkingObject: is missing: every task shows its bay when the "
+       "mode uses no check points"),
   };
   for (const char* f : faults)
     EXPECT_NE(run.output.find(file + ": " + f), std::string::npos) << f << "\n" << run.output;

@@ -700,7 +700,7 @@ void GameManager::ShowCompletionPanel() {
   CompletionPanel panel = CompletionPanelFor(static_cast<int>(levelDetails.size()), currentLevel,
                                              LevelSelection::LvlPly_B_Rwd, mode());
   isLastLevel = panel.isLastLevel;
-  Invoke("RateUs", kRateUsWait, [this, panel] {
+  Invoke("RateUs", kRateUsWait, [panel] {
     RateUsRemote remote;
     if (const ServerGameData* r = Remote()) {
       remote.ShowRateUsPanel = r->ShowRateUsPanel;

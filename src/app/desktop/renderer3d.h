@@ -47,7 +47,6 @@ class Renderer3D {
   GlFlavor flavor_ = GlFlavor::Core33;
   bool useVao_ = true;
   GLuint program_ = 0;
-  GLint aPos_ = 0, aNormal_ = 1;
   GLint uModel_ = -1, uViewProj_ = -1, uNormalMat_ = -1, uColor_ = -1, uLightDir_ = -1,
         uLightColor_ = -1, uAmbient_ = -1, uEmissive_ = -1, uEye_ = -1, uFogColor_ = -1, uFog_ = -1;
   Mesh box_, cylinder_, plane_, ring_;
