@@ -104,8 +104,10 @@ void WireScreen(const Built& b) {
   screen->ModeIsUnlocked = eng::FindWidget(canvas, "ModeIsUnlocked");
   screen->ModeIsUnlocked_Text = eng::FindWidget<eng::Text>(canvas, "ModeIsUnlocked_Text");
   screen->RnderImage_Obj = eng::FindWidget<eng::Image>(canvas, "RnderImage_Obj");
-  for (int i = 0; i < ModeSelectionScreen::kModes; ++i)
+  for (int i = 0; i < ModeSelectionScreen::kModes; ++i) {
     screen->RenderImages[static_cast<size_t>(i)] = kPictures[i];
+    screen->RenderIcons[static_cast<size_t>(i)] = kIcons[i];
+  }
   // Choosing Pro or Plaza: no reward car is to be handed back on a restart.
   screen->setRestartWithoutCar = [] { driving::GameManager::FPRestartC = true; };
   // The reward cars unlocked in this run by the pro-plaza and plaza offers.
