@@ -145,8 +145,12 @@ void ModeSelectionScreen::lockImageOff() {
       if (b) b->interactable = true;
       if (modenum == m.modenum) {
         if (auto* t = ModeIsUnlocked_Text.get()) t->text = std::string(m.congratulation);
-        if (auto* img = RnderImage_Obj.get())
+        if (auto* img = RnderImage_Obj.get()) {
           img->color = RenderImages[static_cast<size_t>(m.picture)];
+          const char* icon = RenderIcons[static_cast<size_t>(m.picture)];
+          if (eng::GameObject* child = img->gameObject()->FindChild("Icon"); child && icon)
+            if (auto* i = child->GetComponent<eng::Image>()) i->sprite = icon;
+        }
       }
     } else if (key == 0) {
       pic->SetActive(true);

@@ -65,6 +65,8 @@ class ModeSelectionScreen : public eng::Behaviour {
   eng::Ref<eng::Text> ModeIsUnlocked_Text;
   eng::Ref<eng::Image> RnderImage_Obj;
   std::array<glm::vec4, kModes> RenderImages{};  // the picture of each mode, by picture index
+  // The icon of each mode, by picture index: shown by the picture's child "Icon" when there is one.
+  std::array<const char*, kModes> RenderIcons{};
   int modenum = 0;
   bool resetVariables = false;
   eng::Ref<FakeLoading> loadingScreen;

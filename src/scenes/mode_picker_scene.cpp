@@ -29,6 +29,26 @@ constexpr ModeButtonSetting kModeButtons[] = {
 
 constexpr int kBackScene = 3;  // mode selection, the screen it sits beside
 
+// The mode's icon (content/sprites).
+const char* IconOf(GameMode m) {
+  switch (m) {
+    case GameMode::ProMode:
+      return "mode_pro_plaza";
+    case GameMode::PlazaMode:
+      return "mode_plaza";
+    case GameMode::ClassicMode:
+      return "mode_classic";
+    case GameMode::CraneMode:
+      return "mode_crane";
+    case GameMode::TrickyParkingMode:
+      return "mode_tricky";
+    case GameMode::TrafficJamMode:
+      return "mode_puzzle";
+    default:
+      return "";
+  }
+}
+
 }  // namespace
 
 void scenes::BuildModePickerScene(eng::Scene& scene) {
@@ -59,6 +79,7 @@ void scenes::BuildModePickerScene(eng::Scene& scene) {
     c->isUnlocked = s.isUnlocked;
     c->button = go->GetComponent<eng::Button>();
     c->modeHeader = eng::FindWidget<eng::Text>(go, "ModeHeader");
+    if (auto* icon = eng::FindWidget<eng::Image>(go, "Art/Icon")) icon->sprite = IconOf(s.mode);
     c->lockImage = eng::FindWidget(go, "Lock");
     c->totalAdsText = eng::FindWidget<eng::Text>(go, "Lock/TotalAds");
     c->watchedAdsText = eng::FindWidget<eng::Text>(go, "Lock/WatchedAds");

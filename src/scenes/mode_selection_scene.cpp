@@ -35,6 +35,11 @@ constexpr const char* kLabels[ModeSelectionScreen::kModes] = {
     "PRO PLAZA", "CLASSIC",   "PLAZA",   "CRANE",      "TRICKY PARKING",
     "NORMAL",    "RUSH HOUR", "TRAFFIC", "TRAFFIC JAM"};
 
+// The modes' icons (content/ui/sprites), in the order of the labels.
+constexpr const char* kIcons[ModeSelectionScreen::kModes] = {
+    "mode_pro_plaza", "mode_classic", "mode_plaza",   "mode_crane", "mode_tricky",
+    "mode_normal",    "mode_rush",    "mode_traffic", "mode_puzzle"};
+
 // The modes' pictures for the unlocked popup, by picture index.
 constexpr glm::vec4 kPictures[ModeSelectionScreen::kModes] = {
     {0.86f, 0.45f, 0.2f, 1}, {0.3f, 0.55f, 0.86f, 1}, {0.35f, 0.7f, 0.4f, 1},
@@ -67,6 +72,8 @@ void MakeButtons(Built& b) {
       lock->name = "SelectLockMode:" + arg;
       lock->GetComponent<eng::Button>()->operation = lock->name;
       if (auto* t = eng::FindWidget<eng::Text>(go, "Label")) t->text = kLabels[m.modenum - 1];
+      if (auto* icon = eng::FindWidget<eng::Image>(go, "Icon"))
+        icon->sprite = kIcons[m.modenum - 1];
       b.buttons[static_cast<size_t>(m.modenum - 1)] = go;
     }
   }
@@ -97,8 +104,10 @@ void WireScreen(const Built& b) {
   screen->ModeIsUnlocked = eng::FindWidget(canvas, "ModeIsUnlocked");
   screen->ModeIsUnlocked_Text = eng::FindWidget<eng::Text>(canvas, "ModeIsUnlocked_Text");
   screen->RnderImage_Obj = eng::FindWidget<eng::Image>(canvas, "RnderImage_Obj");
-  for (int i = 0; i < ModeSelectionScreen::kModes; ++i)
+  for (int i = 0; i < ModeSelectionScreen::kModes; ++i) {
     screen->RenderImages[static_cast<size_t>(i)] = kPictures[i];
+    screen->RenderIcons[static_cast<size_t>(i)] = kIcons[i];
+  }
   // Choosing Pro or Plaza: no reward car is to be handed back on a restart.
   screen->setRestartWithoutCar = [] { driving::GameManager::FPRestartC = true; };
   // The reward cars unlocked in this run by the pro-plaza and plaza offers.

@@ -200,7 +200,11 @@ void scenes::BuildVehicleSelection(eng::Scene& scene) {
     GameObject* thumb = layout->Instantiate("CarThumb", thumbs);
     thumb->name = "CarChangingButtons:" + std::to_string(i);
     if (auto* b = thumb->GetComponent<eng::Button>()) b->operation = thumb->name;
-    if (auto* sw = eng::FindWidget<eng::Image>(thumb, "Swatch")) sw->color = ToVec(e.color);
+    // The window shows the car's picture; without one, a car shape in its paint.
+    if (auto* sw = eng::FindWidget<eng::Image>(thumb, "Swatch")) {
+      sw->color = ToVec(e.color);
+      sw->sprite = "car:" + std::to_string(i);
+    }
     if (auto* n = eng::FindWidget<eng::Text>(thumb, "ThumbNumber")) n->text = std::to_string(i + 1);
     d.CarLock_Icon = eng::FindWidget(thumb, "LockIcon");
     vs->carDetails.push_back(d);

@@ -4,12 +4,16 @@
 #include <stb/stb_image.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "app/desktop/sprite_textures.h"
 #include "app/game_app.h"
 #include "desktop_test_support.h"
+#include "engine/model.h"
 #include "engine/render.h"
 #include "engine/video.h"
 #include "platform/vehicle_kit.h"
+#include "../support/temp_dir.h"
 
 namespace {
 
@@ -218,6 +222,151 @@ TEST_F(DesktopRender, ScreenshotOfAMissingSceneFailsCleanly) {
   o.screenshotFile = o.game.dataDir + "/none.png";
   EXPECT_NE(desktop::Run(o), 0);
   EXPECT_FALSE(std::filesystem::exists(o.screenshotFile));
+}
+
+// ---- sprite pictures: icon files and the cars' pictures ----
+
+// One big image of the lock icon on a plain canvas.
+void BuildSpriteProbe(eng::Scene& s) {
+  auto* canvasGo = s.CreateObject("SpriteCanvas");
+  canvasGo->AddComponent<eng::RectTransform>()->Stretch();
+  canvasGo->AddComponent<eng::Canvas>();
+  auto* pic = s.CreateObject("Pic", canvasGo);
+  pic->AddComponent<eng::RectTransform>()->Place({0.0f, 0.5f}, {480, 480}, {300, 0});
+  pic->AddComponent<eng::Image>()->sprite = "lock";
+}
+
+// How far the window's pixels over the Pic image are from the icon file's opaque pixels (mean
+// of the summed channel differences), and how many were compared.
+std::pair<double, int> DistanceToIcon(desktop::Frontend& f, const desktop::Capture& shot,
+                                      const std::string& file) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+  EXPECT_NE(px, nullptr) << file;
+  if (!px) return {1e9, 0};
+  auto* rt = eng::GameObject::Find("Pic")->GetComponent<eng::RectTransform>();
+  const eng::Rect r = rt->WorldRect();
+  double sum = 0;
+  int count = 0;
+  for (int j = 1; j < 12; ++j)
+    for (int i = 1; i < 12; ++i) {
+      const int sx = i * w / 12, sy = j * h / 12;
+      const unsigned char* p = px + (static_cast<size_t>(sy) * w + sx) * 4;
+      if (p[3] < 255) continue;
+      glm::vec2 canvas{r.min.x + r.size().x * (sx + 0.5f) / w,
+                       r.max.y - r.size().y * (sy + 0.5f) / h};
+      glm::vec2 win = f.CanvasToWindow(canvas);
+      glm::ivec4 got = shot.At(static_cast<int>(win.x), static_cast<int>(win.y));
+      sum += std::abs(got.x - p[0]) + std::abs(got.y - p[1]) + std::abs(got.z - p[2]);
+      ++count;
+    }
+  stbi_image_free(px);
+  return {count ? sum / count : 1e9, count};
+}
+
+class DesktopSprites : public DesktopRender {
+ protected:
+  void SetUp() override {
+    DesktopRender::SetUp();
+    eng::SceneManager::Register(153, "SpriteProbe", &BuildSpriteProbe);
+  }
+  void TearDown() override { desktop::SpriteTextures::SetDir(""); }
+};
+
+TEST_F(DesktopSprites, AnImageWhoseSpriteNamesAFileDrawsThatPicture) {
+  auto f = Start("SpriteProbe");
+  ASSERT_TRUE(f);
+  desktop_test::Frames(*f, 2);
+  auto [dist, count] = DistanceToIcon(*f, f->Grab(), desktop::SpriteTextures::Dir() + "/lock.png");
+  EXPECT_GT(count, 30);
+  EXPECT_LT(dist, 40.0) << "the window does not show the lock icon's pixels";
+}
+
+TEST_F(DesktopSprites, ADamagedPictureFileIsNamedOnceAndTheStyledShapeIsDrawn) {
+  test_support::TempDir dir;
+  std::ofstream(dir.File("lock.png")) << "not a picture at all";
+  desktop::SpriteTextures::SetDir(dir.path);
+  auto f = Start("SpriteProbe");
+  ASSERT_TRUE(f);
+  desktop_test::Frames(*f, 2, true);
+  const desktop::Capture shot = f->Grab();
+  EXPECT_TRUE(eng::Log::RecentContains("sprite 'lock'"));
+  EXPECT_TRUE(eng::Log::RecentContains("lock.png is not a picture"));
+  // The styled lock in its place, not the shipped picture, and not an empty screen.
+  auto [dist, count] =
+      DistanceToIcon(*f, shot, std::string(TIGHTSPOT_CONTENT_DIR) + "/sprites/lock.png");
+  EXPECT_GT(dist, 60.0);
+  glm::vec2 mid = f->CanvasToWindow(
+      eng::GameObject::Find("Pic")->GetComponent<eng::RectTransform>()->WorldRect().center());
+  EXPECT_GT(Luma(shot.At(static_cast<int>(mid.x), static_cast<int>(mid.y + 15))), 150.0f)
+      << "no lock body drawn";
+  // The game goes on, and the bad file is not read again each frame.
+  eng::Log::ClearRecent();
+  desktop_test::Frames(*f, 5, true);
+  EXPECT_FALSE(eng::Log::RecentContains("lock.png"));
+  EXPECT_TRUE(f->Frame(1.0f / 60.0f, true));
+}
+
+// The swatch of a car's button in vehicle selection, as the window shows it.
+struct Patch {
+  int distinct = 0;
+  std::vector<glm::ivec4> px;
+};
+Patch SwatchPatch(desktop::Frontend& f, const desktop::Capture& shot, int car) {
+  Patch out;
+  eng::GameObject* sw = eng::GameObject::Find("CarChangingButtons:" + std::to_string(car));
+  sw = sw ? sw->FindDeep("Swatch") : nullptr;
+  EXPECT_NE(sw, nullptr);
+  if (!sw) return out;
+  const eng::Rect r = sw->GetComponent<eng::RectTransform>()->WorldRect();
+  std::vector<bool> seen(1 << 15, false);
+  for (int j = 0; j < 16; ++j)
+    for (int i = 0; i < 24; ++i) {
+      glm::vec2 win = f.CanvasToWindow(
+          {r.min.x + r.size().x * (i + 0.5f) / 24, r.min.y + r.size().y * (j + 0.5f) / 16});
+      glm::ivec4 p = shot.At(static_cast<int>(win.x), static_cast<int>(win.y));
+      out.px.push_back(p);
+      const int q = (p.x >> 3) << 10 | (p.y >> 3) << 5 | (p.z >> 3);
+      if (!seen[q]) seen[q] = true, ++out.distinct;
+    }
+  return out;
+}
+
+TEST_F(DesktopSprites, VehicleSelectionShowsAPictureOfEachCarFromItsModel) {
+  Patch withModels, without;
+  {
+    std::string err;
+    auto f = desktop_test::Open(desktop_test::SmallWindow("VehicleSelection", 1560, 720), &err);
+    ASSERT_EQ(err, "");
+    desktop_test::Frames(*f, 3, true);
+    withModels = SwatchPatch(*f, f->Grab(), 2);
+  }
+  {
+    // No models: the swatch falls back to the styled car in the car's paint.
+    test_support::TempDir empty;
+    const std::string shipped = eng::ModelDir();
+    eng::SetModelDir(empty.path);
+    eng::ClearModelCache();
+    std::string err;
+    auto f = desktop_test::Open(desktop_test::SmallWindow("VehicleSelection", 1560, 720), &err);
+    ASSERT_EQ(err, "");
+    desktop_test::Frames(*f, 3, true);
+    without = SwatchPatch(*f, f->Grab(), 2);
+    eng::SetModelDir(shipped);
+    eng::ClearModelCache();
+  }
+  ASSERT_EQ(withModels.px.size(), without.px.size());
+  // A shaded body, glass and near-black tyres, unlike the stand-in's flat shapes.
+  EXPECT_GT(withModels.distinct, 40);
+  int dark = 0;  // tyres and glass
+  double diff = 0;
+  for (size_t i = 0; i < withModels.px.size(); ++i) {
+    const glm::ivec4 a = withModels.px[i], b = without.px[i];
+    if (std::max({a.x, a.y, a.z}) < 45) ++dark;
+    diff += std::abs(a.x - b.x) + std::abs(a.y - b.y) + std::abs(a.z - b.z);
+  }
+  EXPECT_GT(dark, 4);
+  EXPECT_GT(diff / withModels.px.size(), 20.0);
 }
 
 }  // namespace

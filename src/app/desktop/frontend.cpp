@@ -161,6 +161,8 @@ Frontend::~Frontend() {
   }
   if (gl_) SDL_GL_MakeCurrent(window_, gl_);
   renderer_.reset();
+  painter_.SetSprites(nullptr);
+  sprites_.reset();
   if (imgui_) {
     ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext();
@@ -264,6 +266,8 @@ std::string Frontend::OpenWindow(bool visible, bool withAudio) {
 
   renderer_ = std::make_unique<Renderer3D>();
   if (!renderer_->Init(flavor_)) return "the 3D renderer does not start (see the log)";
+  sprites_ = std::make_unique<SpriteTextures>(flavor_);
+  painter_.SetSprites(sprites_.get());
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -363,6 +367,7 @@ bool Frontend::Frame(float dt, bool render) {
       overlay_ = !overlay_;
     } else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F5) {
       // The designer's reload: the active scene is built again from the layout files on disk.
+      if (sprites_) sprites_->ClearFiles();
       std::string err = eng::ReloadActiveScene();
       if (!err.empty()) eng::Log::Warn("[Desktop] F5: {}", err);
     }

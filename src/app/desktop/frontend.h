@@ -15,6 +15,7 @@
 #include "app/desktop/desktop.h"
 #include "app/desktop/gl.h"
 #include "app/desktop/input_map.h"
+#include "app/desktop/sprite_textures.h"
 #include "app/desktop/ui_draw.h"
 #include "platform/key_bindings.h"
 
@@ -122,6 +123,7 @@ class Frontend {
   bool vsync_ = false;
   glm::ivec2 size_{0};
   std::unique_ptr<Renderer3D> renderer_;
+  std::unique_ptr<SpriteTextures> sprites_;  // the UI's pictures (icons, car pictures)
   std::unique_ptr<MixerAudio> audio_;
   std::unique_ptr<app::GameApp> app_;
   UiPainter painter_;

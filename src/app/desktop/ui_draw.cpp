@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/desktop/sprite_textures.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/render.h"
@@ -209,6 +210,81 @@ void PaintToggle(ImDrawList* dl, const Box& r, const eng::Toggle& tog, glm::vec4
   dl->AddCircleFilled({kx, sw.c().y}, h * 0.4f, Col({1, 1, 1, 1}, alpha));
 }
 
+// A sprite's picture, tinted by the widget's colour (a car picture keeps its own colours). Simple
+// and filled pictures keep their shape, centred in the rect; a sliced one stretches its middle
+// and keeps its corners.
+void PaintPicture(ImDrawList* dl, Box r, const SpriteTexture& t, const eng::Image& img, glm::vec4 c,
+                  float alpha, bool pressed, bool disabled, float scale) {
+  if (t.untinted) c = glm::vec4(glm::vec3(disabled ? 0.6f : 1.0f), c.w);
+  if (pressed) {
+    r = r.Offset(0, std::max(1.0f, 4.0f * scale));
+    c = Shade(c, 0.86f);
+  }
+  const ImU32 col = Col(c, alpha);
+  const ImTextureID id = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(t.id));
+  const float vTop = t.flipped ? 1.0f : 0.0f, vBottom = t.flipped ? 0.0f : 1.0f;
+  auto uv = [&](float u, float v) { return ImVec2(u, vTop + (vBottom - vTop) * v); };
+  if (img.type == eng::Image::Type::Sliced) {
+    const float edge = std::min(t.width, t.height) / 3.0f;
+    const float px = std::min(edge, std::min(r.w(), r.h()) * 0.5f);
+    const float xs[4] = {r.a.x, r.a.x + px, r.b.x - px, r.b.x};
+    const float ys[4] = {r.a.y, r.a.y + px, r.b.y - px, r.b.y};
+    const float us[4] = {0.0f, edge / t.width, 1.0f - edge / t.width, 1.0f};
+    const float vs[4] = {0.0f, edge / t.height, 1.0f - edge / t.height, 1.0f};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i)
+        if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j])
+          dl->AddImage(id, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, uv(us[i], vs[j]),
+                       uv(us[i + 1], vs[j + 1]), col);
+    return;
+  }
+  // Fitted: the picture's own shape, as large as the rect allows.
+  const float aspect = static_cast<float>(t.width) / std::max(t.height, 1);
+  float w = r.w(), h = r.h();
+  if (w > h * aspect)
+    w = h * aspect;
+  else
+    h = w / aspect;
+  const ImVec2 mid = r.c();
+  Box f{{mid.x - w * 0.5f, mid.y - h * 0.5f}, {mid.x + w * 0.5f, mid.y + h * 0.5f}};
+  const float round = img.cornerRadius > 0 ? img.cornerRadius * scale : 0.0f;
+  if (img.type != eng::Image::Type::Filled) {
+    if (round > 0)
+      dl->AddImageRounded(id, f.a, f.b, uv(0, 0), uv(1, 1), col, round);
+    else
+      dl->AddImage(id, f.a, f.b, uv(0, 0), uv(1, 1), col);
+    return;
+  }
+  const float amount = std::clamp(img.fillAmount, 0.0f, 1.0f);
+  if (amount <= 0.0f) return;
+  if (img.fillMethod == eng::Image::FillMethod::Horizontal) {
+    dl->AddImage(id, f.a, {f.a.x + f.w() * amount, f.b.y}, uv(0, 0), uv(amount, 1), col);
+  } else if (img.fillMethod == eng::Image::FillMethod::Vertical) {
+    dl->AddImage(id, {f.a.x, f.b.y - f.h() * amount}, f.b, uv(0, 1 - amount), uv(1, 1), col);
+  } else {
+    // A pie from the top, clockwise, cut from the picture.
+    const int n = std::max(3, static_cast<int>(64 * amount));
+    const float reach = std::sqrt(f.w() * f.w() + f.h() * f.h()) * 0.5f;
+    auto corner = [&](float a) {
+      ImVec2 p{mid.x + std::cos(a) * reach, mid.y + std::sin(a) * reach};
+      return std::pair{p, uv((p.x - f.a.x) / f.w(), (p.y - f.a.y) / f.h())};
+    };
+    dl->PushClipRect(f.a, f.b, true);
+    dl->PushTextureID(id);
+    dl->PrimReserve(n * 3, n * 3);
+    const ImVec2 muv = uv(0.5f, 0.5f);
+    for (int i = 0; i < n; ++i) {
+      auto [p0, uv0] = corner(-kPi / 2 + 2 * kPi * amount * i / n);
+      auto [p1, uv1] = corner(-kPi / 2 + 2 * kPi * amount * (i + 1) / n);
+      dl->PrimVtx(mid, muv, col);
+      dl->PrimVtx(p0, uv0, col);
+      dl->PrimVtx(p1, uv1, col);
+    }
+    dl->PopTextureID();
+    dl->PopClipRect();
+  }
+}
+
 }  // namespace
 
 bool UiPainter::LoadFonts(int pixelHeight) {
@@ -399,6 +475,17 @@ videoDone:
     }
     if (auto* tog = go ? go->GetComponent<eng::Toggle>() : nullptr) {
       PaintToggle(dl, r, *tog, img->color, alpha, disabled);
+      dl->PopClipRect();
+      continue;
+    }
+    // A sprite with a picture (a file of that name, a car) draws the picture.
+    if (const SpriteTexture* pic =
+            sprites_ && !img->sprite.empty() ? sprites_->Find(img->sprite) : nullptr) {
+      glm::vec4 tint = img->color;
+      if (disabled)
+        tint = glm::vec4(glm::vec3(Mix(tint, glm::vec4(Luma(tint)), 0.6f)) * 0.8f, tint.w * 0.6f);
+      if (hover) tint = Shade(tint, 1.07f);
+      if (tint.w > 0.001f) PaintPicture(dl, r, *pic, *img, tint, alpha, pressed, disabled, s);
       dl->PopClipRect();
       continue;
     }

@@ -19,6 +19,8 @@ class VideoPlayer;
 
 namespace desktop {
 
+class SpriteTextures;
+
 struct FrameStats {
   double logicMs = 0.0, renderMs = 0.0, frameMs = 0.0, fps = 0.0;
   int shapes = 0, widgets = 0, objects = 0, components = 0;
@@ -41,6 +43,9 @@ class UiPainter {
 
   // The widget with the keyboard focus (drawn with a ring), or null.
   void SetFocus(const eng::Selectable* focus) { focus_ = focus; }
+
+  // The pictures of sprite names (null: every sprite draws as its styled shape).
+  void SetSprites(SpriteTextures* sprites) { sprites_ = sprites; }
 
   // Paints one frame's 2D layers onto `dl` for a `width` x `height` window.
   // Returns the widgets drawn.
@@ -65,6 +70,7 @@ class UiPainter {
   glm::vec2 hover_{0.0f};
   bool hoverValid_ = false;
   const eng::Selectable* focus_ = nullptr;
+  SpriteTextures* sprites_ = nullptr;
 };
 
 }  // namespace desktop
