@@ -1,16 +1,22 @@
 // What a desktop player expects, with real SDL events: the wheel scrolls lists, Esc is the
 // back button, Enter the popup's button, F11 full screen, the window's size is remembered,
-// and ad stand-ins never sit over a button.
+// the driving HUD's shortcuts follow the bindings file, and ad stand-ins never sit over a button
+// or a popup.
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "desktop_test_support.h"
+#include "driving/camera_settings.h"
+#include "driving/game_manager.h"
 #include "driving/ui_manager.h"
+#include "engine/prefs.h"
+#include "platform/analytics_sdk.h"
 #include "puzzle/game/block_obj.h"
 #include "puzzle/game/playing_manager.h"
 #include "puzzle/model/board.h"
 #include "puzzle/model/solver.h"
+#include "state/selection.h"
 
 namespace {
 
@@ -356,6 +362,75 @@ TEST_F(DesktopConventions, TabMovesAVisibleFocusAndEnterPressesIt) {
   ASSERT_NE(eng::UI::Focused(), nullptr);
   desktop_test::Click(*f, {2.0f, 2.0f});
   EXPECT_EQ(eng::UI::Focused(), nullptr);
+}
+
+// The driving HUD's keys with real key events, as the bindings file in the data dir sets
+// them: the pause shortcut moved to O and the camera key to V; restart keeps its R.
+TEST_F(DesktopConventions, TheDrivingHudsShortcutsFollowTheBindingsFile) {
+  auto o = desktop_test::SmallWindow("Demo");
+  std::ofstream(o.game.dataDir + "/input_bindings.json")
+      << R"({"shortcuts": {"pause": ["O"]}, "keys": {"C": ["V"]}})";
+  std::string err;
+  auto f = desktop_test::Open(o, &err);
+  ASSERT_EQ(err, "");
+  if (auto* net = platform::AdNetwork::Current())
+    net->SetAvailability(platform::AdFormat::Interstitial, false);
+  // Plaza level 1 in the red sports car, as the menus would choose it.
+  ASSERT_TRUE(ApplyModeName("plaza"));
+  LevelSelection::levelNumber = 0;
+  eng::PlayerPrefs::SetInt("CarID", 1);
+  VehicleSelection::CarSelection = true;
+  eng::SceneManager::LoadScene(7);
+  Frames(*f, 30);
+  driving::UIManager* ui = driving::UIManager::Instance.get();
+  ASSERT_NE(ui, nullptr);
+  // The objective panel's own button closes it on Enter; then the HUD drives.
+  for (int i = 0; i < 600 && ui->shownPanel() != 0; ++i) {
+    eng::Selectable* d = eng::UI::DefaultButton();
+    if (d && d->gameObject()->name == "ObjectiveOk")
+      Tap(*f, SDLK_RETURN);
+    else
+      Frames(*f, 1);
+  }
+  ASSERT_EQ(ui->shownPanel(), 0);
+  auto sent = [](const std::string& suffix) {
+    int n = 0;
+    for (const auto& e : platform::AnalyticsSdk::EventsSinceLaunch())
+      n += e.name.size() >= suffix.size() &&
+           e.name.compare(e.name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return n;
+  };
+
+  // The camera: V steps to the next angle, C (moved away) does nothing.
+  driving::CameraSettings* cam = driving::CameraSettings::instance.get();
+  ASSERT_NE(cam, nullptr);
+  ASSERT_GT(cam->camAngles.size(), 1u);
+  const int angle = cam->CamNo;
+  Tap(*f, SDLK_c);
+  EXPECT_EQ(cam->CamNo, angle) << "C still changes the camera";
+  Tap(*f, SDLK_v);
+  EXPECT_NE(cam->CamNo, angle) << "V did not change the camera";
+
+  // P is no longer the pause; O is, through the HUD's pause button.
+  Tap(*f, SDLK_p);
+  Frames(*f, 10);
+  EXPECT_EQ(ui->shownPanel(), 0) << "P still pauses";
+  EXPECT_EQ(sent("_Pause_btn_click"), 0);
+  Tap(*f, SDLK_o);
+  Frames(*f, 10);
+  ASSERT_EQ(ui->shownPanel(), 1) << "O did not pause";
+  EXPECT_EQ(sent("_Pause_btn_click"), 1);
+  ASSERT_NE(driving::GameManager::Instance.get(), nullptr);
+  EXPECT_FALSE(driving::GameManager::Instance->clock.running) << "the clock runs under the pause";
+
+  // R on the pause panel restarts the level through its Restart button: the level loads anew.
+  ASSERT_EQ(sent("_Restart_btn_click"), 0);
+  Tap(*f, SDLK_r);
+  EXPECT_EQ(sent("_Restart_btn_click"), 1);
+  eng::Ref<driving::UIManager> before(ui);
+  for (int i = 0; i < 900 && before.get(); ++i) Frames(*f, 1);
+  EXPECT_EQ(before.get(), nullptr) << "the level was not loaded again";
+  EXPECT_NE(driving::UIManager::Instance.get(), nullptr);
 }
 
 // On the phone's shape and on a 16:9 one, where the canvas is narrower.
