@@ -401,12 +401,7 @@ void BossModeManager::currentVehicleIsFalse() {
 }
 
 void BossModeManager::disableVehicleAudioInBoss(bool on) {
-  eng::GameObject* v = currentVehicle.get();
-  if (!v) return;
-  for (auto* src : v->GetComponentsInChildren<eng::AudioSource>(true)) {
-    src->mute = !on;
-    if (!on) src->Stop();
-  }
+  calls::SetVehicleAudio(currentVehicle.get(), on);
 }
 
 void BossModeManager::ByteLogEvent() {

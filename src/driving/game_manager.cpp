@@ -743,12 +743,7 @@ void GameManager::ShowRefusedLevel() {
 // ---------------------------------------------------------------- other operations
 
 void GameManager::disableVehicleAudio(bool on) {
-  eng::GameObject* v = currentVehicle.get();
-  if (!v) return;
-  for (auto* src : v->GetComponentsInChildren<eng::AudioSource>(true)) {
-    src->mute = !on;
-    if (!on) src->Stop();
-  }
+  calls::SetVehicleAudio(currentVehicle.get(), on);
 }
 
 void GameManager::CarsMaxSpeed() {

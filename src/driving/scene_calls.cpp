@@ -47,6 +47,14 @@ void PoliceLightsOffIfCar() {
     if (auto* cfg = car->cameraConfig(); cfg && !cfg->isTruck) cfg->PoliceLightsOff();
 }
 
+void SetVehicleAudio(eng::GameObject* vehicle, bool on) {
+  if (!vehicle) return;
+  for (auto* src : vehicle->GetComponentsInChildren<eng::AudioSource>(true)) {
+    src->mute = !on;
+    if (!on) src->Stop();
+  }
+}
+
 void StartClock(eng::Component& owner, LevelClock& clock, bool reward) {
   // A clock that runs already gets no second repeating call (it would count double).
   if (reward ? clock.GiveReward() : clock.StartTimer())

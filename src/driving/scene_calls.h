@@ -32,6 +32,8 @@ void PlayEffect(const eng::AudioClip SoundManager::*clip);
 void PlayMusic(const eng::AudioClip SoundManager::*clip);
 // The current car's police lights off (trucks have none).
 void PoliceLightsOffIfCar();
+// Every sound of a vehicle on or off (off also stops them); no vehicle, nothing.
+void SetVehicleAudio(eng::GameObject* vehicle, bool on);
 
 // The level clock and its one-second call "checkTimer" on `owner`, one rule for every driving
 // controller. StartClock starts it when the clock allows (not running already, its level not
