@@ -12,6 +12,7 @@
 #include "driving/model/boss_rules.h"
 #include "driving/model/car_catalog.h"
 #include "driving/model/level_file.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -82,22 +83,9 @@ TEST(BossRules, InterstitialsNeedBothSwitchesAndAReadyAd) {
 
 // ---------------------------------------------------------------- the level file
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::ReadFile;
 
-const driving::CarCatalog& Cars() {
-  static const driving::CarCatalog cars = [] {
-    driving::CarCatalog c;
-    std::vector<std::string> errors;
-    EXPECT_TRUE(driving::LoadCarCatalog(driving::DefaultCarCatalogPath(), &c, &errors));
-    return c;
-  }();
-  return cars;
-}
+using test_support::Cars;
 
 json Fixture() {
   return json::parse(ReadFile(std::string(TIGHTSPOT_TEST_DIR) + "/play/fixtures/boss_levels.json"));

@@ -74,6 +74,38 @@ TEST(DrivingClock, ExtraTimeAndNoSecondRepeatingCall) {
   EXPECT_EQ(clock.gameplayTimer, 30.0f);
 }
 
+// An ended level's clock stays stopped whoever asks: the objective panel closing after a level
+// that completed at its first task check, a resume, a rewarded video.
+TEST(DrivingClock, AnEndedLevelsClockNeverStartsAgain) {
+  const struct {
+    const char* what;
+    bool runningWhenEnded;
+  } cases[] = {{"ended before it ever ran", false}, {"ended while running", true}};
+  for (const auto& c : cases) {
+    LevelClock clock;
+    clock.gameplayTimer = 30;
+    if (c.runningWhenEnded) {
+      ASSERT_TRUE(clock.StartTimer());
+    }
+    clock.End();
+    EXPECT_TRUE(clock.ended()) << c.what;
+    EXPECT_FALSE(clock.running) << c.what;
+    EXPECT_FALSE(clock.StartTimer()) << c.what;
+    EXPECT_FALSE(clock.running) << c.what;
+    clock.Stop();
+    EXPECT_FALSE(clock.StartTimer()) << c.what << ": after a pause";
+    EXPECT_FALSE(clock.GiveReward()) << c.what << ": after a rewarded video";
+    EXPECT_FALSE(clock.running) << c.what;
+  }
+  // A clock that only paused starts again.
+  LevelClock paused;
+  paused.gameplayTimer = 30;
+  paused.StartTimer();
+  paused.Stop();
+  EXPECT_FALSE(paused.ended());
+  EXPECT_TRUE(paused.StartTimer());
+}
+
 TEST(DrivingClock, StartsFromTheRecordTheSceneLoadsWith) {
   const std::vector<float> timers{90, 30, 45};
   // The level choice comes after the clock reads it: tempLevel is still 0 for every level.

@@ -31,6 +31,8 @@
 #include "state/reward_car_state.h"
 #include "state/selection.h"
 #include "util/json_read.h"
+#include "support/test_files.h"
+#include "support/scene_engine.h"
 
 namespace {
 
@@ -462,22 +464,9 @@ TEST(RewardRules, GodModeSwitchAndVideoCount) {
 
 // ---------------------------------------------------------------- Selected_Car in the files
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::ReadFile;
 
-const driving::CarCatalog& Cars() {
-  static const driving::CarCatalog cars = [] {
-    driving::CarCatalog c;
-    std::vector<std::string> errors;
-    EXPECT_TRUE(driving::LoadCarCatalog(driving::DefaultCarCatalogPath(), &c, &errors));
-    return c;
-  }();
-  return cars;
-}
+using test_support::Cars;
 
 std::vector<std::string> Errors(const nlohmann::json& j, driving::LevelFile* out) {
   std::vector<std::string> errors;
@@ -551,12 +540,7 @@ TEST(RewardLevelFile, CraneModeLendsNoCarsAndTheShippedModesLendSix) {
 class RewardSceneTest : public ::testing::Test {
  protected:
   void Open(GameMode mode, int level, int scene = 7) {
-    for (const auto& s : scenes::List()) eng::SceneManager::Register(s.index, s.name, s.build);
-    eng::EngineOptions options;
-    options.systems =
-        eng::SystemList{&eng::MakeSystem<eng::TweenSystem>, &eng::MakeSystem<eng::UISystem>,
-                        &eng::MakeSystem<eng::PhysicsSystem>};
-    engine = std::make_unique<eng::Engine>(std::move(options));
+    engine = test_support::MakeSceneEngine();
     if (scene == 7)
       platform::Settings::Set(driving::kLevelsSetting, std::string(TIGHTSPOT_TEST_DIR) +
                                                            "/play/fixtures/gameplay_rewards.json");

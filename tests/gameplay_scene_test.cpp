@@ -22,6 +22,7 @@
 #include "platform/vehicle_kit.h"
 #include "scenes/scene_list.h"
 #include "state/selection.h"
+#include "support/scene_engine.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ using driving::UIManager;
 class GameplaySceneTest : public ::testing::Test {
  protected:
   void Open(GameMode mode, int level, const std::string& levels = {}) {
-    for (const auto& s : scenes::List()) eng::SceneManager::Register(s.index, s.name, s.build);
-    eng::EngineOptions options;
-    options.systems =
-        eng::SystemList{&eng::MakeSystem<eng::TweenSystem>, &eng::MakeSystem<eng::UISystem>,
-                        &eng::MakeSystem<eng::PhysicsSystem>};
-    engine = std::make_unique<eng::Engine>(std::move(options));
+    engine = test_support::MakeSceneEngine();
     if (!levels.empty()) platform::Settings::Set(driving::kLevelsSetting, levels);
     ModeSelection::ChooseMainMode(mode);
     LevelSelection::levelNumber = level;

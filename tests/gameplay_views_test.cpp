@@ -24,6 +24,7 @@
 #include "platform/settings.h"
 #include "scenes/scene_list.h"
 #include "state/selection.h"
+#include "support/scene_engine.h"
 
 namespace {
 
@@ -34,12 +35,7 @@ class GameplayViewsTest : public ::testing::Test {
  protected:
   GameManager* Open(GameMode mode, int level) {
     engine.reset();
-    for (const auto& s : scenes::List()) eng::SceneManager::Register(s.index, s.name, s.build);
-    eng::EngineOptions options;
-    options.systems =
-        eng::SystemList{&eng::MakeSystem<eng::TweenSystem>, &eng::MakeSystem<eng::UISystem>,
-                        &eng::MakeSystem<eng::PhysicsSystem>};
-    engine = std::make_unique<eng::Engine>(std::move(options));
+    engine = test_support::MakeSceneEngine();
     ModeSelection::ChooseMainMode(mode);
     LevelSelection::levelNumber = level;
     eng::SceneManager::LoadScene(7);

@@ -13,6 +13,7 @@
 #include "driving/model/car_catalog.h"
 #include "driving/model/level_file.h"
 #include "util/json_read.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -22,12 +23,7 @@ using nlohmann::json;
 
 const std::string kFixtures = std::string(TIGHTSPOT_TEST_DIR) + "/play/fixtures/";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::ReadFile;
 
 json Doc(const std::string& name) {
   std::string err;
@@ -36,15 +32,7 @@ json Doc(const std::string& name) {
   return j;
 }
 
-const driving::CarCatalog& Cars() {
-  static const driving::CarCatalog cars = [] {
-    driving::CarCatalog c;
-    std::vector<std::string> errors;
-    EXPECT_TRUE(driving::LoadCarCatalog(driving::DefaultCarCatalogPath(), &c, &errors));
-    return c;
-  }();
-  return cars;
-}
+using test_support::Cars;
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string s;

@@ -13,6 +13,7 @@
 #include "driving/model/car_catalog.h"
 #include "driving/model/level_file.h"
 #include "util/json_read.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -20,23 +21,9 @@ using driving::CarCatalog;
 using driving::LevelFile;
 using nlohmann::json;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::ReadFile;
 
-const CarCatalog& Cars() {
-  static const CarCatalog cars = [] {
-    CarCatalog c;
-    std::vector<std::string> errors;
-    EXPECT_TRUE(driving::LoadCarCatalog(driving::DefaultCarCatalogPath(), &c, &errors))
-        << (errors.empty() ? "" : errors[0]);
-    return c;
-  }();
-  return cars;
-}
+using test_support::Cars;
 
 json Small() {
   std::string err;

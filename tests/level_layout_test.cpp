@@ -14,6 +14,7 @@
 #include "driving/model/car_catalog.h"
 #include "driving/model/level_file.h"
 #include "driving/model/level_lint.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -23,15 +24,7 @@ struct Shipped {
   const char* file;
 };
 
-const CarCatalog& Cars() {
-  static const CarCatalog cars = [] {
-    CarCatalog c;
-    std::vector<std::string> errors;
-    EXPECT_TRUE(LoadCarCatalog(DefaultCarCatalogPath(), &c, &errors));
-    return c;
-  }();
-  return cars;
-}
+using test_support::Cars;
 
 LevelFile Load(int scene) {
   LevelFile f;

@@ -12,20 +12,13 @@
 #include "driving/model/car_catalog.h"
 #include "driving/model/level_file.h"
 #include "driving/model/level_lint.h"
+#include "support/test_files.h"
 
 namespace {
 
 using namespace driving;
 
-const CarCatalog& Cars() {
-  static const CarCatalog cars = [] {
-    CarCatalog c;
-    std::vector<std::string> errors;
-    EXPECT_TRUE(LoadCarCatalog(DefaultCarCatalogPath(), &c, &errors));
-    return c;
-  }();
-  return cars;
-}
+using test_support::Cars;
 
 LevelFile Load(const std::string& path) {
   LevelFile f;

@@ -53,9 +53,7 @@ class LevelsTool : public ::testing::Test {
     if (!std::filesystem::exists(Tool())) GTEST_FAIL() << "build tightspot-levels: " << Tool();
   }
   std::string Write(const std::string& name, const std::string& text) {
-    std::string path = dir_.File(name);
-    std::ofstream(path) << text;
-    return path;
+    return dir_.Write(name, text);
   }
   test_support::TempDir dir_;
 };

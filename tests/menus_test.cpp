@@ -386,7 +386,7 @@ class MenuLayoutTest : public ::testing::Test {
   void Use(const std::string& name, const std::string& text) {
     for (const auto& e : std::filesystem::directory_iterator(TIGHTSPOT_CONTENT_DIR "/ui"))
       std::filesystem::copy_file(e.path(), dir.File(e.path().filename().string()));
-    std::ofstream(dir.File(name), std::ios::trunc) << text;
+    dir.Write(name, text);
     eng::SetUiLayoutDir(dir.path);
   }
   void TearDown() override { eng::SetUiLayoutDir(""); }

@@ -23,6 +23,7 @@
 #include "platform/vehicle_kit.h"
 #include "scenes/scene_list.h"
 #include "state/selection.h"
+#include "support/scene_engine.h"
 
 namespace {
 
@@ -262,12 +263,7 @@ TEST_F(ModelFile, ALoadIsRememberedFailureAndAllUntilTheCacheIsCleared) {
 class VehicleLook : public ::testing::Test {
  protected:
   platform::CarController* Open() {
-    for (const auto& s : scenes::List()) eng::SceneManager::Register(s.index, s.name, s.build);
-    eng::EngineOptions options;
-    options.systems =
-        eng::SystemList{&eng::MakeSystem<eng::TweenSystem>, &eng::MakeSystem<eng::UISystem>,
-                        &eng::MakeSystem<eng::PhysicsSystem>};
-    engine = std::make_unique<eng::Engine>(std::move(options));
+    engine = test_support::MakeSceneEngine();
     ModeSelection::ChooseMainMode(GameMode::PlazaMode);
     LevelSelection::levelNumber = 0;
     eng::SceneManager::LoadScene(7);

@@ -27,9 +27,7 @@ class PuzzleTool : public ::testing::Test {
   }
 
   std::string Write(const std::string& name, const std::string& text) {
-    std::string path = dir_.File(name);
-    std::ofstream(path) << text;
-    return path;
+    return dir_.Write(name, text);
   }
 
   test_support::TempDir dir_;

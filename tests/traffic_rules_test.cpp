@@ -17,6 +17,7 @@
 #include "driving/model/traffic_rules.h"
 #include "platform/spline_path.h"
 #include "util/json_read.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -249,22 +250,9 @@ TEST(CatmullRomPath, DegeneratePathsAreEmptyAndSafe) {
 
 // ---------------------------------------------------------------- traffic in the level files
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test_support::ReadFile;
 
-const driving::CarCatalog& Cars() {
-  static const driving::CarCatalog cars = [] {
-    driving::CarCatalog c;
-    std::vector<std::string> errors;
-    EXPECT_TRUE(driving::LoadCarCatalog(driving::DefaultCarCatalogPath(), &c, &errors));
-    return c;
-  }();
-  return cars;
-}
+using test_support::Cars;
 
 json WithTraffic() {
   std::string err;

@@ -28,6 +28,7 @@
 #include "platform/vehicle_kit.h"
 #include "scenes/gameplay_traffic.h"
 #include "scenes/scene_list.h"
+#include "support/scene_engine.h"
 
 namespace {
 
@@ -37,12 +38,7 @@ class TrafficSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     eng::SceneManager::ClearRegistry();
-    for (const auto& s : scenes::List()) eng::SceneManager::Register(s.index, s.name, s.build);
-    eng::EngineOptions options;
-    options.systems =
-        eng::SystemList{&eng::MakeSystem<eng::TweenSystem>, &eng::MakeSystem<eng::UISystem>,
-                        &eng::MakeSystem<eng::PhysicsSystem>};
-    engine = std::make_unique<eng::Engine>(std::move(options));
+    engine = test_support::MakeSceneEngine();
   }
   void TearDown() override {
     engine.reset();

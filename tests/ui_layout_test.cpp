@@ -280,7 +280,7 @@ class LayoutDirTest : public ::testing::Test {
     platform::Settings::Clear();
   }
   void Write(const std::string& name, const std::string& text) {
-    std::ofstream(temp_.File(name + ".json")) << text;
+    temp_.Write(name + ".json", text);
   }
   std::string Edit(const std::string& name, const std::string& from, const std::string& to) {
     std::ifstream in(temp_.File(name + ".json"));

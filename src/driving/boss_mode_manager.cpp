@@ -171,6 +171,10 @@ void BossModeManager::Start() {
   if (ui && ui->ObjectiveText.get())
     if (BMTask* t = currentTaskRecord())
       ui->ObjectiveText->text = "Boss level " + std::to_string(_level) + "\n" + t->objective;
+  if (BMLevelDetails* l = bosslevel(); l && !l->refused.empty()) {
+    ShowRefusedLevel();
+    return;
+  }
   LogEvent(AnalyticsNames::BossLevelStarted(_level));
   BosslevelTaskCheck();
   PlayMusic(&SoundManager::GamePlay);
@@ -266,7 +270,7 @@ void BossModeManager::BosslevelTaskCheck() {
 }
 
 void BossModeManager::NextTask() {
-  if (levelEnded_) return;
+  if (clock.ended()) return;
   currentBossTask += 1;
   BosslevelTaskCheck();
 }
@@ -284,38 +288,23 @@ void BossModeManager::CarSpawn() {
 // ---------------------------------------------------------------- the clock
 
 void BossModeManager::StartTimer() {
-  // A boss level that has ended keeps its clock stopped: a time-out over the completion or the
-  // failure panel would open the revive offer there.
-  if (levelEnded_) return;
-  if (!clock.StartTimer()) return;
-  InvokeRepeating("checkTimer", 0.0f, 1.0f);
+  calls::StartClock(*this, clock);
 }
 
 void BossModeManager::StopTimer() {
-  clock.Stop();
-  CancelInvoke("checkTimer");
+  calls::StopClock(*this, clock);
 }
 
 void BossModeManager::checkTimer() {
-  const LevelClock::Tick tick = clock.checkTimer();
-  UIManager* ui = UIManager::Instance.get();
-  if (tick.timeUp) {
-    CancelInvoke("checkTimer");
-    if (ui) ui->activatingPanels(kRevivePanel);
-    eng::Time::SetTimeScale(0.0f);
-    disableVehicleAudioInBoss(false);
-    return;
-  }
-  if (ui) ui->setGamePlayTimer(tick.shown);
+  if (calls::TickClock(*this, clock)) disableVehicleAudioInBoss(false);
 }
 
 // ---------------------------------------------------------------- level end
 
 void BossModeManager::levelComplete() {
-  if (levelEnded_) return;
-  levelEnded_ = true;
+  if (clock.ended()) return;
   disableVehicleAudioInBoss(false);
-  StopTimer();
+  calls::StopClock(*this, clock, /*end=*/true);
   PlayMusic(&SoundManager::levelComplete);
   if (auto* sm = SoundManager::instance.get()) sm->IncreaseMusicVolume();
   SetActive(miniMapBG.get(), false);
@@ -358,9 +347,8 @@ void BossModeManager::CompletionRoutine() {
 void BossModeManager::levelFail() {
   // A boss level fails once: a contact after a declined revive, or a second decline, adds
   // nothing (and a completed level cannot fail).
-  if (levelEnded_) return;
-  levelEnded_ = true;
-  StopTimer();
+  if (clock.ended()) return;
+  calls::StopClock(*this, clock, /*end=*/true);
   if (auto* ui = UIManager::Instance.get()) {
     ui->ShowRectBanners();
     ui->activatingPanels(3);
@@ -371,6 +359,23 @@ void BossModeManager::levelFail() {
   disableVehicleAudioInBoss(false);
   PlayEffect(&SoundManager::levelFail);
   SendBossEvent("_Failed");
+}
+
+// A refused boss level plays as a refused driving level does: no task, no clock, the error
+// panel over the fail panel, whose home and restart buttons work.
+void BossModeManager::ShowRefusedLevel() {
+  BMLevelDetails* l = bosslevel();
+  if (!l) return;
+  calls::StopClock(*this, clock, /*end=*/true);
+  // The boss level's opening panel would stand over the error and the fail panel's buttons.
+  CancelInvoke("HideBossPanel");
+  if (UIManager* ui = UIManager::Instance.get()) SetActive(ui->BossPanel.get(), false);
+  calls::ShowRefusedLevel("Boss level " + std::to_string(_level) + " was refused (group " +
+                              std::to_string(BosstempLevel) + ")",
+                          l->refused);
+  if (eng::GameObject* v = currentVehicle.get())
+    if (auto* pc = v->GetComponent<PlayerCollision>()) pc->SetEnabled(false);
+  disableVehicleAudioInBoss(false);
 }
 
 // ---------------------------------------------------------------- other operations
@@ -396,12 +401,7 @@ void BossModeManager::currentVehicleIsFalse() {
 }
 
 void BossModeManager::disableVehicleAudioInBoss(bool on) {
-  eng::GameObject* v = currentVehicle.get();
-  if (!v) return;
-  for (auto* src : v->GetComponentsInChildren<eng::AudioSource>(true)) {
-    src->mute = !on;
-    if (!on) src->Stop();
-  }
+  calls::SetVehicleAudio(currentVehicle.get(), on);
 }
 
 void BossModeManager::ByteLogEvent() {

@@ -46,6 +46,9 @@ struct BMLevelDetails {
   float timer = 60.0f;
   int totalTask = 0;
   std::vector<BMTask> tasks;
+  // The level file refused this level: its problem lines (file, level, field). It plays no task
+  // and runs no clock; the error panel shows them over the fail panel.
+  std::vector<std::string> refused;
 };
 
 class BossModeManager : public eng::Behaviour {
@@ -91,6 +94,8 @@ class BossModeManager : public eng::Behaviour {
   void StartTimer();
   void StopTimer();
   void checkTimer();
+  // A refused level: the error panel with its problems over the fail panel (home, restart).
+  void ShowRefusedLevel();
   void levelComplete();
   void LevelComplete();
   void StopParticles() {}  // the celebration particles come with the sky box
@@ -104,7 +109,7 @@ class BossModeManager : public eng::Behaviour {
   void SendBossEvent(std::string_view suffix) const;
   // The task the player is on ended in its bay: the next task, or the completion.
   void NextTask();
-  bool ended() const { return levelEnded_; }
+  bool ended() const { return clock.ended(); }
 
  protected:
   void Awake() override;
@@ -115,7 +120,6 @@ class BossModeManager : public eng::Behaviour {
  private:
   void CompletionRoutine();
   bool registered_ = false;
-  bool levelEnded_ = false;  // completed or failed: the clock stays stopped
 };
 
 // The boss panel's animation (on the HUD's BossPanel): the bar fills over fillDuration, then

@@ -597,31 +597,15 @@ void GameManager::LevelProgession() {
 // ---------------------------------------------------------------- the clock
 
 void GameManager::StartTimer() {
-  // A level that has ended (it can complete at its first task check, before the objective panel
-  // starts the clock) keeps its clock stopped: a time-out over the completion panel would open
-  // the revive offer there.
-  if (levelEnded_) return;
-  // A clock that runs already gets no second repeating call (it would count double).
-  if (!clock.StartTimer()) return;
-  InvokeRepeating("checkTimer", 0.0f, 1.0f);
+  calls::StartClock(*this, clock);
 }
 
 void GameManager::StopTimer() {
-  clock.Stop();
-  CancelInvoke("checkTimer");
+  calls::StopClock(*this, clock);
 }
 
 void GameManager::checkTimer() {
-  LevelClock::Tick tick = clock.checkTimer();
-  UIManager* ui = UIManager::Instance.get();
-  if (tick.timeUp) {
-    CancelInvoke("checkTimer");
-    if (ui) ui->activatingPanels(kRevivePanel);
-    eng::Time::SetTimeScale(0.0f);
-    disableVehicleAudio(false);
-    return;
-  }
-  if (ui) ui->setGamePlayTimer(tick.shown);
+  if (calls::TickClock(*this, clock)) disableVehicleAudio(false);
 }
 
 void GameManager::showRewardedVideo() {
@@ -638,7 +622,7 @@ void GameManager::GiveReward() {
     if (isCraneLevel) SetActive(ui->MinimapCanvas.get(), true);
   }
   eng::Time::SetTimeScale(1.0f);
-  if (clock.GiveReward()) InvokeRepeating("checkTimer", 0.0f, 1.0f);
+  calls::StartClock(*this, clock, /*reward=*/true);
 }
 
 void GameManager::timeUp() {
@@ -663,8 +647,7 @@ void GameManager::levelComplete() {
   platform::ProgressionSdk::NewProgressionEvent(platform::ProgressionStatus::Completed, _modeName,
                                                 std::to_string(updatedCurrentLevel));
   disableVehicleAudio(false);
-  StopTimer();
-  levelEnded_ = true;
+  calls::StopClock(*this, clock, /*end=*/true);
   PlayMusic(&SoundManager::levelComplete);
   if (auto* sm = SoundManager::instance.get()) sm->IncreaseMusicVolume();
   SetActive(Minimap.get(), false);
@@ -729,8 +712,7 @@ void GameManager::LevelCompleteCode_AfterAd() {
 }
 
 void GameManager::levelFail() {
-  levelEnded_ = true;
-  StopTimer();
+  calls::StopClock(*this, clock, /*end=*/true);
   ModeAnalytics();
   FailOutcome out = FailOutcomeFor(FailKind::LevelFail);
   if (auto* ui = UIManager::Instance.get()) {
@@ -750,25 +732,10 @@ void GameManager::levelFail() {
 void GameManager::ShowRefusedLevel() {
   LevelDetailsObjects* l = level();
   if (!l) return;
-  levelEnded_ = true;
-  StopTimer();
-  const std::string title =
-      fmt::format("{} level {} was refused (group {})", _modeName, currentLevel + 1, tempLevel);
-  std::string text = title;
-  for (const std::string& line : l->refused) text += "\n" + line;
-  UIManager* ui = UIManager::Instance.get();
-  if (ui) ui->activatingPanels(FailOutcomeFor(FailKind::LevelFail).panel);
-  eng::GameObject* canvas = ui ? ui->gameObject() : nullptr;
-  eng::GameObject* panel = eng::BuildLayoutErrorPanel(canvas, text);
-  panel->name = "LevelRefused";
-  // Not a layout: the panel says what was refused, without the layout prefix.
-  if (auto* body = eng::FindWidget<eng::Text>(panel, "LayoutErrorText")) body->text = text;
-  // The first line alone, for a test or a screenshot that looks for the level.
-  eng::GameObject* label = eng::GameObject::Create("LevelRefusedTitle", panel);
-  label->AddComponent<eng::RectTransform>()->Place({0.5f, 1.0f}, {1900.0f, 40.0f}, {0.0f, -350.0f});
-  auto* t = label->AddComponent<eng::Text>();
-  t->text = title;
-  t->fontSize = 28.0f;
+  calls::StopClock(*this, clock, /*end=*/true);
+  calls::ShowRefusedLevel(
+      fmt::format("{} level {} was refused (group {})", _modeName, currentLevel + 1, tempLevel),
+      l->refused);
   DisablePlayerCollision();
   disableVehicleAudio(false);
 }
@@ -776,12 +743,7 @@ void GameManager::ShowRefusedLevel() {
 // ---------------------------------------------------------------- other operations
 
 void GameManager::disableVehicleAudio(bool on) {
-  eng::GameObject* v = currentVehicle.get();
-  if (!v) return;
-  for (auto* src : v->GetComponentsInChildren<eng::AudioSource>(true)) {
-    src->mute = !on;
-    if (!on) src->Stop();
-  }
+  calls::SetVehicleAudio(currentVehicle.get(), on);
 }
 
 void GameManager::CarsMaxSpeed() {

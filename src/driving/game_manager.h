@@ -216,7 +216,6 @@ class GameManager : public eng::Behaviour {
   // The current vehicle's guidance arrow, or null.
   DirectionArrow* Arrow() const;
   bool registered_ = false;
-  bool levelEnded_ = false;  // completed or failed: the clock stays stopped
   // Crane mode: per level record, the level's own truck, whose place the chosen truck takes.
   std::vector<eng::Ref<eng::GameObject>> craneStandIns_;
   void TakeStandInPlace();

@@ -257,6 +257,11 @@ void UIManager::RunPlacement(int placement) {
 }
 
 void UIManager::LevelEndHomeButton() {
+  GoHome(static_cast<int>(HudPlacement::LevelEndHome));
+}
+
+// The pause panel's and the level end's home buttons: they differ only in the ad placement.
+void UIManager::GoHome(int placement) {
   if (BossLevel()) {
     SendBoss("_Home_btn_click");
     BossModeManager::BossAgainHitNo = false;
@@ -266,7 +271,7 @@ void UIManager::LevelEndHomeButton() {
   }
   eng::Time::SetTimeScale(1.0f);
   HideRectBanner();
-  RunPlacement(static_cast<int>(HudPlacement::LevelEndHome));
+  RunPlacement(placement);
 }
 
 void UIManager::LevelEndRestartButton() {
@@ -346,16 +351,7 @@ void UIManager::btnEvent(std::string_view name) {
       RunPlacement(static_cast<int>(HudPlacement::Restart));
       break;
     case HudAction::Home:
-      if (BossLevel()) {
-        SendBoss("_Home_btn_click");
-        BossModeManager::BossAgainHitNo = false;
-      } else {
-        Send("_Home_btn_click");
-        GameManager::AgainHitNo = false;
-      }
-      eng::Time::SetTimeScale(1.0f);
-      HideRectBanner();
-      RunPlacement(static_cast<int>(HudPlacement::Home));
+      GoHome(static_cast<int>(HudPlacement::Home));
       break;
     case HudAction::Next:
       HideRectBanner();

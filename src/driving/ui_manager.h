@@ -124,6 +124,7 @@ class UIManager : public eng::Behaviour {
   void StartLevelFromHud(bool fromButton);
   // The interstitial rule of a leaving button, then its data operation (at once or after the ad).
   void RunPlacement(int placement);
+  void GoHome(int placement);
   void Restart(bool fromLevelEnd);
   // Shows panel p when this HUD has it; a panel of a screen not built yet (coins, profile,
   // gadgets) is logged and the HUD stays as it is, rather than hiding every panel.

@@ -9,6 +9,7 @@
 
 #include <glm/glm.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -403,6 +404,9 @@ class UI {
   static std::string Press(Selectable* s);
   // The ad stand-ins on screen now (their placed rects).
   static std::vector<Rect> AdStandIns();
+  // The rect of what the top popup shows (its frame, or the block of its titles and buttons),
+  // or nothing while no popup is up. An ad stand-in never stands over it.
+  static std::optional<Rect> TopPopupRect();
 };
 
 // The frame's UI work: layout before the pointer events and again before rendering, and the one
@@ -451,6 +455,14 @@ class UISystem : public EngineSystem {
   std::vector<Ref<LayoutGroup>> groups_;
   std::vector<Ref<ContentSizeFitter>> fitters_;
   std::vector<Ref<AdSlot>> adSlots_;
+  // What the last placement moved aside of the top popup to make room for an ad, and where it
+  // left it (a move the game made since is the game's, and is kept).
+  struct Shifted {
+    Ref<RectTransform> rt;
+    glm::vec2 offset{0.0f};
+    glm::vec2 leftAt{0.0f};
+  };
+  std::vector<Shifted> shifted_;
 };
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 // that never sit over something to press. Every press still goes through the one hit path.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/game_object.h"
@@ -368,22 +369,144 @@ void UISystem::Remove(AdSlot* a) {
   std::erase_if(adSlots_, [a](const Ref<AdSlot>& r) { return !r || r.get() == a; });
 }
 
+namespace {
+
+bool FullScreen(const Rect& r, const Rect& canvas) {
+  return r.size().x >= canvas.size().x * 0.95f && r.size().y >= canvas.size().y * 0.95f;
+}
+
+// The top popup: the screen-wide backdrop that holds the buttons in reach while it covers the
+// others, and its pieces (the frame, or each title and button of a frameless one).
+struct Popup {
+  std::vector<RectTransform*> items;
+  Rect rect;
+};
+
+void CollectPopupItems(GameObject* go, const Rect& canvas, Popup& p) {
+  for (GameObject* ch : go->children()) {
+    if (!ch->activeSelf()) continue;
+    if (auto* rt = ch->GetComponent<RectTransform>()) {
+      Rect r = NodeOf(ch).World();
+      // A screen-wide child is a popup of its own (or a backdrop): it stays where it is.
+      if (FullScreen(r, canvas) || !(r.size().x > 0.5f && r.size().y > 0.5f)) continue;
+      if (p.items.empty()) p.rect = r;
+      p.rect = {glm::min(p.rect.min, r.min), glm::max(p.rect.max, r.max)};
+      p.items.push_back(rt);
+    } else {
+      CollectPopupItems(ch, canvas, p);
+    }
+  }
+}
+
+std::optional<Popup> FindTopPopup(const std::vector<Selectable*>& reach) {
+  if (reach.empty()) return std::nullopt;
+  const Rect canvas = CanvasRect();
+  const bool covers = UI::PopupUp();
+  std::vector<std::pair<GameObject*, int>> roots;
+  for (Selectable* s : reach) {
+    GameObject* root = nullptr;
+    for (GameObject* g = s->gameObject()->parent(); g; g = g->parent()) {
+      if (g->GetComponent<Canvas>()) break;
+      if (!g->GetComponent<RectTransform>() || !FullScreen(NodeOf(g).World(), canvas)) continue;
+      // A backdrop that takes the presses is what makes it a popup rather than a screen: one
+      // that covers other buttons, or dims what lies under it (a level end hides the HUD).
+      bool backdrop = false;
+      for (Graphic* gr : g->GetComponents<Graphic>())
+        backdrop = backdrop || (gr->raycastTarget && (covers || gr->color.w < 1.0f));
+      if (backdrop) root = g;
+      break;
+    }
+    if (!root) continue;
+    auto it = std::find_if(roots.begin(), roots.end(), [&](auto& e) { return e.first == root; });
+    if (it == roots.end())
+      roots.emplace_back(root, 1);
+    else
+      ++it->second;
+  }
+  if (roots.empty()) return std::nullopt;
+  auto top = std::max_element(roots.begin(), roots.end(),
+                              [](auto& a, auto& b) { return a.second < b.second; });
+  Popup p;
+  CollectPopupItems(top->first, canvas, p);
+  if (p.items.empty()) return std::nullopt;
+  return p;
+}
+
+// How far `r` moves, along one axis, to stand clear of `ad` by `gap` and stay on `canvas`; or
+// nothing when it cannot.
+std::optional<glm::vec2> ShiftClear(const Rect& r, const Rect& ad, const Rect& canvas, float gap) {
+  std::optional<glm::vec2> best;
+  auto consider = [&](int axis, float want, float need) {
+    // `want` keeps the gap, `need` just clears; the screen's edge may take some of the gap.
+    const float lo = canvas.min[axis] - r.min[axis], hi = canvas.max[axis] - r.max[axis];
+    float d = std::clamp(want, lo, hi);
+    if (std::abs(d) + 1e-3f < std::abs(need) || (d < 0) != (need < 0)) return;
+    glm::vec2 v(0.0f);
+    v[axis] = d;
+    if (!best || std::abs(d) < glm::length(*best)) best = v;
+  };
+  for (int axis = 0; axis < 2; ++axis) {
+    consider(axis, ad.min[axis] - gap - r.max[axis], ad.min[axis] - r.max[axis]);
+    consider(axis, ad.max[axis] + gap - r.min[axis], ad.max[axis] - r.min[axis]);
+  }
+  return best;
+}
+
+Rect Moved(const Rect& r, glm::vec2 d) {
+  return {r.min + d, r.max + d};
+}
+
+// Moves a widget by `d` canvas units; returns the move in its own anchored units.
+glm::vec2 MoveBy(RectTransform* rt, glm::vec2 d) {
+  const GameObject* parent = rt->gameObject()->parent();
+  Node pn = parent ? NodeOf(parent) : RootNode();
+  glm::vec2 local(0.0f);
+  for (int i = 0; i < 2; ++i)
+    if (std::abs(pn.a[i]) > 1e-12f) local[i] = d[i] / pn.a[i];
+  rt->anchoredPosition += local;
+  return local;
+}
+
+}  // namespace
+
+std::optional<Rect> UI::TopPopupRect() {
+  std::optional<Popup> p = FindTopPopup(ReachableButtons());
+  if (!p) return std::nullopt;
+  return p->rect;
+}
+
 void UISystem::PlaceAdSlots() {
+  // What the last placement moved aside goes home first: every place is judged from there.
+  for (Shifted& s : shifted_)
+    if (s.rt && s.rt->anchoredPosition == s.leftAt) s.rt->anchoredPosition -= s.offset;
+  shifted_.clear();
   std::erase_if(adSlots_, [](const Ref<AdSlot>& r) { return !r; });
   std::vector<AdSlot*> live;
   for (auto& r : adSlots_)
     if (r->isActiveAndEnabled()) live.push_back(r.get());
   if (live.empty()) return;
+  // The banners first: a popup moved aside for the rectangle keeps its buttons clear of them.
+  std::stable_partition(live.begin(), live.end(),
+                        [](const AdSlot* a) { return a->kind == AdSlot::Kind::Banner; });
   // A stand-in takes no presses: what it would cover stays reachable, and is what it avoids.
   for (AdSlot* a : live)
     for (Graphic* g : a->gameObject()->GetComponents<Graphic>()) g->raycastTarget = false;
 
   const Rect canvas = CanvasRect();
   std::vector<Rect> buttons, panels;
-  for (Selectable* s : UI::ReachableButtons()) {
+  std::vector<bool> inPopup;
+  const std::vector<Selectable*> reach = UI::ReachableButtons();
+  const std::optional<Popup> popup = FindTopPopup(reach);
+  for (Selectable* s : reach) {
     Node n = NodeOf(s->gameObject());
     Rect r = n.World();
     buttons.push_back(r);
+    bool moves = false;
+    if (popup)
+      for (RectTransform* it : popup->items)
+        moves = moves || s->gameObject() == it->gameObject() ||
+                s->gameObject()->IsChildOf(it->gameObject());
+    inPopup.push_back(moves);
     // The largest panel holding it that is not the whole screen (a popup's frame, a side
     // bar), cut to the scroll view it sits in.
     Rect keep = r;
@@ -393,13 +516,15 @@ void UISystem::PlaceAdSlots() {
       Node pn = NodeOf(g);
       Rect pr = pn.World();
       if (pn.clipped) pr = {glm::max(pr.min, pn.clip.min), glm::min(pr.max, pn.clip.max)};
-      if (pr.size().x >= canvas.size().x * 0.95f && pr.size().y >= canvas.size().y * 0.95f)
-        continue;
+      if (FullScreen(pr, canvas)) continue;
       keep = pr;
     }
     panels.push_back(keep);
   }
+  if (popup) panels.push_back(popup->rect);
 
+  std::vector<Rect> placedAds;
+  bool popupMoved = false;
   for (AdSlot* a : live) {
     auto* rt = a->GetComponent<RectTransform>();
     if (!rt) continue;
@@ -427,17 +552,45 @@ void UISystem::PlaceAdSlots() {
     }
     const Rect* chosen = nullptr;
     float chosenCost = 0.0f;
+    // Over the top popup it never stands: where no place is free of it, the popup moves aside
+    // (the least it can, on the screen, its buttons clear of the other ads) and the ad stands
+    // beside it.
+    const Rect* aside = nullptr;
+    glm::vec2 asideBy(0.0f);
     for (const Rect& p : places) {
       bool coversButton = false;
       for (const Rect& b : buttons) coversButton = coversButton || Overlaps(p, b);
       if (coversButton) continue;
       float cost = 0.0f;
       for (const Rect& k : panels) cost += OverlapArea(p, k);
+      if (popup && !popupMoved && a->kind == AdSlot::Kind::Rect && Overlaps(p, popup->rect)) {
+        std::optional<glm::vec2> d = ShiftClear(popup->rect, p, canvas, a->margin);
+        bool clear = d.has_value();
+        for (size_t i = 0; clear && i < buttons.size(); ++i) {
+          if (!inPopup[i]) continue;
+          for (const Rect& other : placedAds)
+            clear = clear && !Overlaps(Moved(buttons[i], *d), other);
+          clear = clear && canvas.Contains(Moved(buttons[i], *d).center());
+        }
+        if (clear && (!aside || glm::length(*d) < glm::length(asideBy))) {
+          aside = &p;
+          asideBy = *d;
+        }
+        continue;
+      }
       if (!chosen || cost < chosenCost - 0.5f) {
         chosen = &p;
         chosenCost = cost;
       }
       if (cost <= 0.5f) break;
+    }
+    if (aside && (!chosen || chosenCost > 0.5f)) {
+      chosen = aside;
+      for (RectTransform* it : popup->items) {
+        glm::vec2 local = MoveBy(it, asideBy);
+        shifted_.push_back({Ref<RectTransform>(it), local, it->anchoredPosition});
+      }
+      popupMoved = true;
     }
     a->shown = chosen != nullptr;
     if (!chosen) {
@@ -447,13 +600,9 @@ void UISystem::PlaceAdSlots() {
       continue;
     }
     glm::vec2 move = chosen->min - here.min;
-    if (glm::length(move) > 1e-3f) {
-      const GameObject* parent = rt->gameObject()->parent();
-      Node pn = parent ? NodeOf(parent) : RootNode();
-      for (int i = 0; i < 2; ++i)
-        if (std::abs(pn.a[i]) > 1e-12f) rt->anchoredPosition[i] += move[i] / pn.a[i];
-    }
+    if (glm::length(move) > 1e-3f) MoveBy(rt, move);
     a->placed = *chosen;
+    placedAds.push_back(*chosen);
   }
 }
 

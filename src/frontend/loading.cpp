@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "engine/ui_layout.h"
 #include "services/veldrin_ads_helper_class.h"
 #include "state/quillon_data_manager.h"
 
@@ -134,4 +135,15 @@ void FakeLoading::MrectAd() {
   if (d.ShowMrectAdOnLoading != 1) return;
   if (d.ShowDoublebanner != 1) VeldrinAdsHelperClass::HideBanner();
   VeldrinAdsHelperClass::ShowRectBanner();
+}
+
+FakeLoading* WireLoadingOverlay(eng::GameObject* overlay) {
+  auto* loader = overlay->AddComponent<Loading>();
+  loader->LoaderUI = eng::FindWidget(overlay, "LoaderUI");
+  loader->progressSlider = eng::FindWidget<eng::Slider>(overlay, "ProgressSlider");
+  auto* fake = overlay->AddComponent<FakeLoading>();
+  fake->LoadingSlider = eng::FindWidget<eng::Slider>(overlay, "LoadingSlider");
+  fake->ShowRectBanner = true;
+  fake->loader = loader;
+  return fake;
 }

@@ -84,3 +84,8 @@ class FakeLoading : public eng::Behaviour {
   float elapsed_ = 0.0f;
   bool filling_ = false;
 };
+
+// Wires a menu's loading overlay built from its layout: a Loading on the true progress
+// ("LoaderUI", "ProgressSlider") and, on the same object, the FakeLoading the screen starts
+// ("LoadingSlider"; it shows the rectangle banner and has the Loading do the load).
+FakeLoading* WireLoadingOverlay(eng::GameObject* overlay);

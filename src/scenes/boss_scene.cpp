@@ -84,6 +84,7 @@ void MakeBossManager(const driving::ModeLevels& mode, const driving::GameManager
     driving::BMLevelDetails d;
     d.timer = l.timer;
     d.totalTask = l.totalTask;
+    d.refused = l.refused;
     for (const driving::GMTaskObjects& t : l.tasks) {
       driving::BMTask b;
       b.vehicleType = t.vehicleType;

@@ -35,14 +35,7 @@ struct Built {
 
 void WireMenu(const Built& b) {
   eng::GameObject* canvas = b.canvas;
-  eng::GameObject* loadingGo = eng::FindWidget(canvas, "Panels/Loading");
-  auto* loader = loadingGo->AddComponent<Loading>();
-  loader->LoaderUI = eng::FindWidget(loadingGo, "LoaderUI");
-  loader->progressSlider = eng::FindWidget<eng::Slider>(loadingGo, "ProgressSlider");
-  auto* fake = loadingGo->AddComponent<FakeLoading>();
-  fake->LoadingSlider = eng::FindWidget<eng::Slider>(loadingGo, "LoadingSlider");
-  fake->ShowRectBanner = true;
-  fake->loader = loader;
+  FakeLoading* fake = WireLoadingOverlay(eng::FindWidget(canvas, "Panels/Loading"));
 
   auto* mm = b.holder->AddComponent<MainMenu>();
   mm->panelContainer = eng::FindWidget(canvas, "Panels");

@@ -87,14 +87,7 @@ void MakeButtons(Built& b) {
 
 void WireScreen(const Built& b) {
   eng::GameObject* canvas = b.canvas;
-  eng::GameObject* loadingGo = eng::FindWidget(canvas, "Loading");
-  auto* loader = loadingGo->AddComponent<Loading>();
-  loader->LoaderUI = eng::FindWidget(loadingGo, "LoaderUI");
-  loader->progressSlider = eng::FindWidget<eng::Slider>(loadingGo, "ProgressSlider");
-  auto* fake = loadingGo->AddComponent<FakeLoading>();
-  fake->LoadingSlider = eng::FindWidget<eng::Slider>(loadingGo, "LoadingSlider");
-  fake->ShowRectBanner = true;
-  fake->loader = loader;
+  FakeLoading* fake = WireLoadingOverlay(eng::FindWidget(canvas, "Loading"));
 
   auto* screen = b.holder->AddComponent<ModeSelectionScreen>();
   screen->screenScene = b.scene;

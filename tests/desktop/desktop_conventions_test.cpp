@@ -1,14 +1,22 @@
 // What a desktop player expects, with real SDL events: the wheel scrolls lists, Esc is the
 // back button, Enter the popup's button, F11 full screen, the window's size is remembered,
-// and ad stand-ins never sit over a button.
+// the driving HUD's shortcuts follow the bindings file, and ad stand-ins never sit over a button
+// or a popup.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "desktop_test_support.h"
+#include "driving/camera_settings.h"
+#include "driving/game_manager.h"
+#include "driving/ui_manager.h"
+#include "engine/prefs.h"
+#include "platform/analytics_sdk.h"
 #include "puzzle/game/block_obj.h"
 #include "puzzle/game/playing_manager.h"
 #include "puzzle/model/board.h"
 #include "puzzle/model/solver.h"
+#include "state/selection.h"
 
 namespace {
 
@@ -173,6 +181,31 @@ class DesktopConventions : public ::testing::Test {
       }
   }
 
+  // No ad stand-in over the top popup: over the engine's own account of it and, where the
+  // layout gives the popup a frame, over that frame.
+  static void ExpectNoAdOverThePopup(const std::string& where, const char* frame = nullptr) {
+    std::optional<eng::Rect> popup = eng::UI::TopPopupRect();
+    ASSERT_TRUE(popup) << where << ": no popup is up";
+    std::vector<eng::Rect> keep{*popup};
+    if (frame) {
+      eng::GameObject* go = Find(frame);
+      ASSERT_NE(go, nullptr) << frame;
+      eng::Rect r = go->GetComponent<eng::RectTransform>()->WorldRect();
+      EXPECT_TRUE(popup->Contains(r.min) && popup->Contains(r.max)) << where << ": " << frame;
+      keep.push_back(r);
+    }
+    const eng::Rect canvas{{0.0f, 0.0f}, eng::UI::CanvasSize()};
+    EXPECT_TRUE(canvas.Contains(popup->min) && canvas.Contains(popup->max))
+        << where << ": the popup was moved off the screen";
+    for (const eng::Rect& ad : AdRects())
+      for (const eng::Rect& k : keep)
+        EXPECT_TRUE(ad.min.x >= k.max.x - 0.5f || ad.max.x <= k.min.x + 0.5f ||
+                    ad.min.y >= k.max.y - 0.5f || ad.max.y <= k.min.y + 0.5f)
+            << where << ": an ad stand-in at (" << ad.min.x << ", " << ad.min.y << ")-(" << ad.max.x
+            << ", " << ad.max.y << ") overlaps the popup at (" << k.min.x << ", " << k.min.y
+            << ")-(" << k.max.x << ", " << k.max.y << ")";
+  }
+
   // The ads wrapper's stand-ins, shown as the game shows them.
   static void ShowAdStandIns() {
     for (const char* name : {"AdsCanvas/RectBg", "AdsCanvas/TopBar"}) {
@@ -331,6 +364,75 @@ TEST_F(DesktopConventions, TabMovesAVisibleFocusAndEnterPressesIt) {
   EXPECT_EQ(eng::UI::Focused(), nullptr);
 }
 
+// The driving HUD's keys with real key events, as the bindings file in the data dir sets
+// them: the pause shortcut moved to O and the camera key to V; restart keeps its R.
+TEST_F(DesktopConventions, TheDrivingHudsShortcutsFollowTheBindingsFile) {
+  auto o = desktop_test::SmallWindow("Demo");
+  std::ofstream(o.game.dataDir + "/input_bindings.json")
+      << R"({"shortcuts": {"pause": ["O"]}, "keys": {"C": ["V"]}})";
+  std::string err;
+  auto f = desktop_test::Open(o, &err);
+  ASSERT_EQ(err, "");
+  if (auto* net = platform::AdNetwork::Current())
+    net->SetAvailability(platform::AdFormat::Interstitial, false);
+  // Plaza level 1 in the red sports car, as the menus would choose it.
+  ASSERT_TRUE(ApplyModeName("plaza"));
+  LevelSelection::levelNumber = 0;
+  eng::PlayerPrefs::SetInt("CarID", 1);
+  VehicleSelection::CarSelection = true;
+  eng::SceneManager::LoadScene(7);
+  Frames(*f, 30);
+  driving::UIManager* ui = driving::UIManager::Instance.get();
+  ASSERT_NE(ui, nullptr);
+  // The objective panel's own button closes it on Enter; then the HUD drives.
+  for (int i = 0; i < 600 && ui->shownPanel() != 0; ++i) {
+    eng::Selectable* d = eng::UI::DefaultButton();
+    if (d && d->gameObject()->name == "ObjectiveOk")
+      Tap(*f, SDLK_RETURN);
+    else
+      Frames(*f, 1);
+  }
+  ASSERT_EQ(ui->shownPanel(), 0);
+  auto sent = [](const std::string& suffix) {
+    int n = 0;
+    for (const auto& e : platform::AnalyticsSdk::EventsSinceLaunch())
+      n += e.name.size() >= suffix.size() &&
+           e.name.compare(e.name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return n;
+  };
+
+  // The camera: V steps to the next angle, C (moved away) does nothing.
+  driving::CameraSettings* cam = driving::CameraSettings::instance.get();
+  ASSERT_NE(cam, nullptr);
+  ASSERT_GT(cam->camAngles.size(), 1u);
+  const int angle = cam->CamNo;
+  Tap(*f, SDLK_c);
+  EXPECT_EQ(cam->CamNo, angle) << "C still changes the camera";
+  Tap(*f, SDLK_v);
+  EXPECT_NE(cam->CamNo, angle) << "V did not change the camera";
+
+  // P is no longer the pause; O is, through the HUD's pause button.
+  Tap(*f, SDLK_p);
+  Frames(*f, 10);
+  EXPECT_EQ(ui->shownPanel(), 0) << "P still pauses";
+  EXPECT_EQ(sent("_Pause_btn_click"), 0);
+  Tap(*f, SDLK_o);
+  Frames(*f, 10);
+  ASSERT_EQ(ui->shownPanel(), 1) << "O did not pause";
+  EXPECT_EQ(sent("_Pause_btn_click"), 1);
+  ASSERT_NE(driving::GameManager::Instance.get(), nullptr);
+  EXPECT_FALSE(driving::GameManager::Instance->clock.running) << "the clock runs under the pause";
+
+  // R on the pause panel restarts the level through its Restart button: the level loads anew.
+  ASSERT_EQ(sent("_Restart_btn_click"), 0);
+  Tap(*f, SDLK_r);
+  EXPECT_EQ(sent("_Restart_btn_click"), 1);
+  eng::Ref<driving::UIManager> before(ui);
+  for (int i = 0; i < 900 && before.get(); ++i) Frames(*f, 1);
+  EXPECT_EQ(before.get(), nullptr) << "the level was not loaded again";
+  EXPECT_NE(driving::UIManager::Instance.get(), nullptr);
+}
+
 // On the phone's shape and on a 16:9 one, where the canvas is narrower.
 class DesktopAdPlaces : public DesktopConventions,
                         public ::testing::WithParamInterface<glm::ivec2> {};
@@ -353,6 +455,7 @@ TEST_P(DesktopAdPlaces, NoAdStandInCoversAButtonOnAnyPuzzleScreenOrPopup) {
   ShowAdStandIns();
   Frames(*f, 3);
   ExpectNoAdOverAButton("settings popup");
+  ExpectNoAdOverThePopup("settings popup", "settings/Panel");
   Tap(*f, SDLK_ESCAPE);
   Frames(*f, 60);
   ASSERT_FALSE(Shown("settings"));
@@ -361,6 +464,7 @@ TEST_P(DesktopAdPlaces, NoAdStandInCoversAButtonOnAnyPuzzleScreenOrPopup) {
     ShowAdStandIns();
     Frames(*f, 3);
     ExpectNoAdOverAButton("lock popup");
+    ExpectNoAdOverThePopup("lock popup", "lock/Panel");
     Tap(*f, SDLK_ESCAPE);
     Frames(*f, 60);
   }
@@ -379,6 +483,7 @@ TEST_P(DesktopAdPlaces, NoAdStandInCoversAButtonOnAnyPuzzleScreenOrPopup) {
   ShowAdStandIns();
   Frames(*f, 3);
   ExpectNoAdOverAButton("pause popup");
+  ExpectNoAdOverThePopup("pause popup", "pause/Panel");
   ClickAndSettle(*f, "OnEventPause:false");
 
   ASSERT_NO_FATAL_FAILURE(Win(*f));
@@ -386,17 +491,52 @@ TEST_P(DesktopAdPlaces, NoAdStandInCoversAButtonOnAnyPuzzleScreenOrPopup) {
   Frames(*f, 3);
   ASSERT_EQ(AdRects().size(), 2u);
   ExpectNoAdOverAButton("win popup");
-  // The rectangle sits beside the popup, not over its stars and figures, where there is room.
-  if (phone) {
-    eng::Rect panel = Find("win/Panel")->GetComponent<eng::RectTransform>()->WorldRect();
-    eng::Rect rect = Find("AdsCanvas/RectBg")->GetComponent<eng::RectTransform>()->WorldRect();
-    EXPECT_TRUE(rect.min.x >= panel.max.x || rect.max.x <= panel.min.x ||
-                rect.min.y >= panel.max.y || rect.max.y <= panel.min.y)
-        << "the rectangle ad overlaps the win popup";
-  }
+  // The rectangle sits beside the popup, not over its stars and figures: on the narrower
+  // canvas the popup moves aside to make room, and goes back when the ad goes.
+  ExpectNoAdOverThePopup("win popup", "win/Panel");
+  eng::RectTransform* panel = Find("win/Panel")->GetComponent<eng::RectTransform>();
+  const float centre = panel->WorldRect().center().x;
+  if (phone)
+    EXPECT_NEAR(centre, eng::UI::CanvasSize().x / 2.0f, 0.5f) << "moved with room to spare";
+  else
+    EXPECT_LT(centre, eng::UI::CanvasSize().x / 2.0f - 50.0f) << "the popup did not move aside";
+  Find("AdsCanvas/RectBg")->SetActive(false);
+  Frames(*f, 2);
+  EXPECT_NEAR(panel->WorldRect().center().x, eng::UI::CanvasSize().x / 2.0f, 0.5f)
+      << "the popup stayed aside with no ad beside it";
+  ShowAdStandIns();
+  Frames(*f, 3);
   // And the press goes where the player sees it: Next, beside the rectangle ad.
   ClickAndSettle(*f, "NextLevel");
   EXPECT_FALSE(Shown("win"));
+}
+
+// The driving level's end panels keep the rule: level complete, failed, the last level's
+// complete and the revive offer, each with both stand-ins shown as the level end shows them.
+TEST_P(DesktopAdPlaces, NoAdStandInCoversADrivingLevelEndPanel) {
+  auto o = desktop_test::SmallWindow("GamePlay", GetParam().x, GetParam().y);
+  std::string err;
+  auto f = desktop_test::Open(o, &err);
+  ASSERT_EQ(err, "");
+  if (auto* net = platform::AdNetwork::Current())
+    net->SetAvailability(platform::AdFormat::Interstitial, false);
+  Frames(*f, 30);
+  driving::UIManager* ui = driving::UIManager::Instance.get();
+  ASSERT_NE(ui, nullptr);
+  const struct {
+    int panel;
+    const char* what;
+  } panels[] = {
+      {2, "level complete"}, {3, "level failed"}, {5, "last level complete"}, {10, "revive offer"}};
+  for (const auto& p : panels) {
+    ui->activatingPanels(p.panel);
+    ShowAdStandIns();
+    Frames(*f, 3);
+    ASSERT_EQ(ui->shownPanel(), p.panel) << p.what;
+    ExpectNoAdOverAButton(p.what);
+    ExpectNoAdOverThePopup(p.what);
+    EXPECT_EQ(AdRects().size(), 2u) << p.what << ": an ad waits out of sight";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DesktopAdPlaces,

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace test_support {
@@ -21,6 +22,12 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   std::string File(const std::string& name) const { return path + "/" + name; }
+  // Writes `text` as the whole of the file `name` in it; returns the file's path.
+  std::string Write(const std::string& name, const std::string& text) const {
+    std::string file = File(name);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    return file;
+  }
   std::string path;
 };
 

@@ -11,7 +11,7 @@ constexpr long kMaxShownSeconds = 9999L * 60 + 59;
 }  // namespace
 
 bool LevelClock::StartTimer() {
-  if (running) return false;
+  if (running || ended_) return false;
   running = true;
   return true;
 }

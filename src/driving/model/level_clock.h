@@ -27,17 +27,29 @@ class LevelClock {
   // StartTimer(): the caller runs checkTimer() now and then every second. Returns false when
   // the clock already runs: a second repeating call would count two seconds per second, so the
   // caller adds none (the objective panel can close twice, by its button and by its timer).
+  // Returns false too once the level has ended.
   bool StartTimer();
-  // Stops the clock (pause, level end); the next StartTimer() resumes from the same value.
+  // Stops the clock (pause); the next StartTimer() resumes from the same value.
   void Stop() { running = false; }
+  // The level has ended (completed, failed or refused): the clock stops for good. A level can
+  // complete at its first task check, before the objective panel starts the clock, and a
+  // time-out over the completion or failure panel would open the revive offer there.
+  void End() {
+    running = false;
+    ended_ = true;
+  }
+  bool ended() const { return ended_; }
   // One tick. A clock that reads 0, less or no number times out. A 60-second clock shows 59 at
   // the first tick, 0 at the tick 59 s later, and times out at the tick after that.
   Tick checkTimer();
-  // Extra time: the clock reads 120 and starts (unless it runs already).
+  // Extra time: the clock reads 120 and starts (unless it runs already or the level has ended).
   bool GiveReward();
 
   float gameplayTimer = 0;
   bool running = false;
+
+ private:
+  bool ended_ = false;
 };
 
 // The start value of the clock: the timer of the record at `tempLevel`, the played level's
