@@ -8,9 +8,12 @@
 #include "driving/car_inputs.h"
 #include "driving/game_manager.h"
 #include "driving/level_source.h"
+#include "driving/model/level_file.h"
 #include "driving/ui_manager.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/model.h"
+#include "engine/render.h"
 #include "engine/physics.h"
 #include "engine/prefs.h"
 #include "engine/scene.h"
@@ -222,3 +225,87 @@ TEST_F(GameplaySceneTest, TheCameraFramesTheTasksVehicleFromOutsideIt) {
     TearDown();
   }
 }
+
+namespace {
+
+// The world box that holds every drawn model corner under `g`.
+bool DrawnBounds(eng::GameObject* g, glm::vec3* lo, glm::vec3* hi) {
+  bool any = false;
+  for (auto* r : g->GetComponentsInChildren<eng::MeshRenderer>()) {
+    const eng::ModelMesh* mesh = r->meshData();
+    if (!mesh) continue;
+    const glm::mat4 m = r->gameObject()->transform.localToWorld();
+    for (const auto& p : mesh->primitives)
+      for (size_t i = 0; i + 5 < p.posNormal.size(); i += 6) {
+        glm::vec3 v(m * glm::vec4(p.posNormal[i], p.posNormal[i + 1], p.posNormal[i + 2], 1));
+        *lo = any ? glm::min(*lo, v) : v;
+        *hi = any ? glm::max(*hi, v) : v;
+        any = true;
+      }
+  }
+  return any;
+}
+
+// A prop that wears a model is drawn as it, fitted to the prop's box (a wall along X, one along
+// Z that the model turns a quarter to fill, a building, a cylinder's water tower), with its
+// shape hidden and its collider still the prop's box; the wall's paint is its material's colour.
+TEST_F(GameplaySceneTest, APropWithAModelIsDrawnAsItInItsBoxAndKeepsItsCollider) {
+  eng::SetLooksWhenHeadless(true);
+  Open(GameMode::PlazaMode, 0);
+  eng::SetLooksWhenHeadless(false);
+  struct Case {
+    const char* name;
+    glm::vec3 position, size;
+  };
+  const Case cases[] = {
+      {"Wall_N", {0, 0, 150}, {300, 3, 0.5f}},
+      {"Wall_E", {150, 0, 0}, {0.5f, 3, 300}},
+      {"Office", {-25, 0, 70}, {20, 14, 16}},
+      {"WaterTower", {-40, 0, -90}, {6, 18, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::GameObject* prop = eng::GameObject::Find(c.name);
+    ASSERT_NE(prop, nullptr);
+    glm::vec3 lo, hi;
+    ASSERT_TRUE(DrawnBounds(prop, &lo, &hi)) << "no model drawn";
+    const glm::vec3 want = c.position - glm::vec3(c.size.x / 2, 0, c.size.z / 2);
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_NEAR(lo[a], want[a], 0.02f) << "axis " << a;
+      EXPECT_NEAR(hi[a] - lo[a], c.size[a], 0.02f) << "axis " << a;
+    }
+    eng::GameObject* look = prop->FindDeep("Look");
+    ASSERT_NE(look, nullptr);
+    EXPECT_FALSE(look->GetComponent<eng::Shape>()->visible);
+    auto* box = prop->GetComponent<eng::BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->size, c.size);
+  }
+  // The wall's paint takes the prop's concrete.
+  driving::Color concrete{};
+  for (const auto& m : driving::Materials())
+    if (std::string(m.name) == "concrete") concrete = m.color;
+  int painted = 0;
+  for (auto* r : eng::GameObject::Find("Wall_N")->GetComponentsInChildren<eng::MeshRenderer>())
+    for (const auto& p : r->meshData()->primitives)
+      if (p.material == "Paint") {
+        ++painted;
+        EXPECT_NEAR(p.baseColor.x, concrete.r, 1e-4f);
+        EXPECT_NEAR(p.baseColor.z, concrete.b, 1e-4f);
+      }
+  EXPECT_GT(painted, 0);
+}
+
+// A headless run that takes no pictures reads no look-only model: the props keep their shapes.
+TEST_F(GameplaySceneTest, HeadlessThePropsKeepTheirShapes) {
+  Open(GameMode::PlazaMode, 0);
+  for (const char* name : {"Office", "Wall_N"}) {
+    eng::GameObject* prop = eng::GameObject::Find(name);
+    ASSERT_NE(prop, nullptr) << name;
+    glm::vec3 lo, hi;
+    EXPECT_FALSE(DrawnBounds(prop, &lo, &hi)) << name;
+    EXPECT_TRUE(prop->FindDeep("Look")->GetComponent<eng::Shape>()->visible) << name;
+  }
+}
+
+}  // namespace
