@@ -2,15 +2,21 @@
 // advance through the HUD's panels, the level end, and a refused level file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "driving/car_inputs.h"
 #include "driving/game_manager.h"
 #include "driving/level_source.h"
+#include "driving/model/level_file.h"
 #include "driving/ui_manager.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/model.h"
+#include "engine/paths.h"
+#include "engine/render.h"
 #include "engine/physics.h"
 #include "engine/prefs.h"
 #include "engine/scene.h"
@@ -218,3 +224,151 @@ TEST_F(GameplaySceneTest, TheCameraFramesTheTasksVehicleFromOutsideIt) {
     TearDown();
   }
 }
+
+namespace {
+
+// The world box that holds every drawn model corner under `g`.
+bool DrawnBounds(eng::GameObject* g, glm::vec3* lo, glm::vec3* hi) {
+  bool any = false;
+  for (auto* r : g->GetComponentsInChildren<eng::MeshRenderer>()) {
+    const eng::ModelMesh* mesh = r->meshData();
+    if (!mesh) continue;
+    const glm::mat4 m = r->gameObject()->transform.localToWorld();
+    for (const auto& p : mesh->primitives)
+      for (size_t i = 0; i + 5 < p.posNormal.size(); i += 6) {
+        glm::vec3 v(m * glm::vec4(p.posNormal[i], p.posNormal[i + 1], p.posNormal[i + 2], 1));
+        *lo = any ? glm::min(*lo, v) : v;
+        *hi = any ? glm::max(*hi, v) : v;
+        any = true;
+      }
+  }
+  return any;
+}
+
+// A prop that wears a model is drawn as it, fitted to the prop's box (a wall along X, one along
+// Z that the model turns a quarter to fill, a building, a cylinder's water tower), with its
+// shape hidden and its collider still the prop's box; the wall's paint is its material's colour.
+TEST_F(GameplaySceneTest, APropWithAModelIsDrawnAsItInItsBoxAndKeepsItsCollider) {
+  eng::SetLooksWhenHeadless(true);
+  Open(GameMode::PlazaMode, 0);
+  eng::SetLooksWhenHeadless(false);
+  struct Case {
+    const char* name;
+    glm::vec3 position, size;
+  };
+  const Case cases[] = {
+      {"Wall_N", {0, 0, 150}, {300, 3, 0.5f}},
+      {"Wall_E", {150, 0, 0}, {0.5f, 3, 300}},
+      {"Office", {-25, 0, 70}, {20, 14, 16}},
+      {"WaterTower", {-40, 0, -90}, {6, 18, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::GameObject* prop = eng::GameObject::Find(c.name);
+    ASSERT_NE(prop, nullptr);
+    glm::vec3 lo, hi;
+    ASSERT_TRUE(DrawnBounds(prop, &lo, &hi)) << "no model drawn";
+    const glm::vec3 want = c.position - glm::vec3(c.size.x / 2, 0, c.size.z / 2);
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_NEAR(lo[a], want[a], 0.02f) << "axis " << a;
+      EXPECT_NEAR(hi[a] - lo[a], c.size[a], 0.02f) << "axis " << a;
+    }
+    eng::GameObject* look = prop->FindDeep("Look");
+    ASSERT_NE(look, nullptr);
+    EXPECT_FALSE(look->GetComponent<eng::Shape>()->visible);
+    auto* box = prop->GetComponent<eng::BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->size, c.size);
+  }
+  // The wall's paint takes the prop's concrete.
+  driving::Color concrete{};
+  for (const auto& m : driving::Materials())
+    if (std::string(m.name) == "concrete") concrete = m.color;
+  int painted = 0;
+  for (auto* r : eng::GameObject::Find("Wall_N")->GetComponentsInChildren<eng::MeshRenderer>())
+    for (const auto& p : r->meshData()->primitives)
+      if (p.material == "Paint") {
+        ++painted;
+        EXPECT_NEAR(p.baseColor.x, concrete.r, 1e-4f);
+        EXPECT_NEAR(p.baseColor.z, concrete.b, 1e-4f);
+      }
+  EXPECT_GT(painted, 0);
+}
+
+// A crane machine is drawn as a tower crane: the mast in its box (still its mesh collider), the
+// jib turned towards the segment's travel and reaching past its far end, the hook's cable from
+// the jib down to the hanging segment.
+TEST_F(GameplaySceneTest, ACraneMachineIsDrawnAsATowerCraneOverItsSegment) {
+  eng::SetLooksWhenHeadless(true);
+  Open(GameMode::CraneMode, 0);  // crane level 1 plays group 8: Crane_8, its segment moves -X
+  eng::SetLooksWhenHeadless(false);
+  eng::GameObject* crane = eng::GameObject::Find("Crane_8");
+  ASSERT_NE(crane, nullptr);
+  eng::GameObject* body = crane->FindDeep("Body");
+  ASSERT_NE(body, nullptr);
+  EXPECT_FALSE(body->GetComponent<eng::Shape>()->visible);
+  auto* collider = body->GetComponent<eng::MeshCollider>();
+  ASSERT_NE(collider, nullptr);
+  EXPECT_EQ(collider->vertices.size(), 8u);
+  glm::vec3 lo, hi;
+  ASSERT_TRUE(DrawnBounds(crane->FindDeep("Model"), &lo, &hi));
+  EXPECT_NEAR(hi.y - lo.y, 8.0f, 0.02f) << "the mast fills the machine's height";
+  // The segment rests at (-40, 6, 55) and travels 10 m along -X: the jib reaches past x = -50.
+  eng::GameObject* jib = crane->FindDeep("Jib");
+  ASSERT_NE(jib, nullptr);
+  ASSERT_TRUE(DrawnBounds(jib, &lo, &hi));
+  EXPECT_LT(lo.x, -50.5f);
+  EXPECT_GT(lo.x, -53.0f);
+  EXPECT_NEAR(lo.y, 8.4f, 0.3f);
+  eng::GameObject* segment = eng::GameObject::Find("CraneSegment_8");
+  ASSERT_NE(segment, nullptr);
+  eng::GameObject* trolley = segment->FindDeep("Trolley");
+  eng::GameObject* cable = segment->FindDeep("Cable");
+  ASSERT_NE(trolley, nullptr);
+  ASSERT_NE(cable, nullptr);
+  // The trolley's top under the jib, the cable down to the block over the load.
+  EXPECT_NEAR(trolley->transform.position().y, 8.4f, 0.01f);
+  ASSERT_TRUE(DrawnBounds(cable, &lo, &hi));
+  EXPECT_NEAR(hi.y, 8.1f, 0.02f);
+  EXPECT_NEAR(lo.y, 6.3f + 0.8f, 0.02f);
+}
+
+// A prop whose model file is damaged or missing keeps its shape, and the file is named once.
+TEST_F(GameplaySceneTest, APropWhoseModelCannotBeReadKeepsItsShape) {
+  const std::filesystem::path dir = eng::MakeTempDataDir();
+  std::filesystem::create_directories(dir / "props");
+  std::ofstream(dir / "props" / "wall.gltf") << "{\"asset\": {\"version\": \"2.0\"}, \"nodes\": [";
+  eng::SetModelDir(dir.string());
+  eng::ClearModelCache();
+  eng::SetLooksWhenHeadless(true);
+  Open(GameMode::PlazaMode, 0);
+  eng::SetLooksWhenHeadless(false);
+  eng::SetModelDir(std::string(TIGHTSPOT_CONTENT_DIR) + "/models");
+  for (const char* name : {"Wall_N", "Office"}) {  // a damaged file, a missing one
+    eng::GameObject* prop = eng::GameObject::Find(name);
+    ASSERT_NE(prop, nullptr) << name;
+    glm::vec3 lo, hi;
+    EXPECT_FALSE(DrawnBounds(prop, &lo, &hi)) << name;
+    EXPECT_TRUE(prop->FindDeep("Look")->GetComponent<eng::Shape>()->visible) << name;
+  }
+  std::string err;
+  EXPECT_EQ(eng::LoadModel((dir / "props" / "wall.gltf").string(), &err), nullptr);
+  EXPECT_NE(err.find("wall.gltf"), std::string::npos) << err;
+  eng::ClearModelCache();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// A headless run that takes no pictures reads no look-only model: the props keep their shapes.
+TEST_F(GameplaySceneTest, HeadlessThePropsKeepTheirShapes) {
+  Open(GameMode::PlazaMode, 0);
+  for (const char* name : {"Office", "Wall_N"}) {
+    eng::GameObject* prop = eng::GameObject::Find(name);
+    ASSERT_NE(prop, nullptr) << name;
+    glm::vec3 lo, hi;
+    EXPECT_FALSE(DrawnBounds(prop, &lo, &hi)) << name;
+    EXPECT_TRUE(prop->FindDeep("Look")->GetComponent<eng::Shape>()->visible) << name;
+  }
+}
+
+}  // namespace

@@ -170,6 +170,21 @@ TEST(LevelFile, BadFilesAreRefusedWithPathAndReason) {
                                              {"tag", "Human"}}});
        },
        L + ".objects[0].tag: \"Human\" is not an obstacle tag (TrafficCar, human, safePoint)"},
+      {"prop model misspelt",
+       [](json& j) {
+         Level(j)["objects"] = json::array({{{"shape", "cylinder"},
+                                             {"size", {0.45, 0.75, 0.45}},
+                                             {"position", {0, 0, 0}},
+                                             {"color", "#F97316"},
+                                             {"model", "cnoe"}}});
+       },
+       L + ".objects[0].model: \"cnoe\" is not a prop model (barrier, bollard, brick_wall, "
+           "building_depot, building_office, building_shop, cone, container, fence, garage, "
+           "hedge, parked_car, pedestrian, post, street_lamp, tree, wall, water_tower)"},
+      {"model on the ground", [](json& j) { j["world"][0]["model"] = "wall"; },
+       "world[0].model: a plane is ground and wears no model"},
+      {"model that is not a name", [](json& j) { j["world"][2]["model"] = 3; },
+       "world[2].model: must be a text, not a number"},
       {"mode root of another scene",
        [](json& j) { j["modes"]["CraneMode"] = j["modes"]["ClassicMode"]; },
        "modes.CraneMode: CraneMode belongs to scene 7, not to scene 8"},

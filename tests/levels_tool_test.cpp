@@ -84,6 +84,21 @@ TEST_F(LevelsTool, CheckRefusesABadFileAndNamesEveryProblem) {
             std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("1 of 2 files refused"), std::string::npos) << run.output;
+  // A prop that wears a model the game does not have: named by file, level and field.
+  text = ss.str();
+  const std::string tasks = "\"tasks\"";
+  ASSERT_NE(text.find(tasks), std::string::npos);
+  text.insert(text.find(tasks),
+              R"("objects": [{"name": "Cone_9", "shape": "cylinder", "size": [0.45, 0.75, 0.45],
+                  "position": [30, 0, 30], "color": "#F97316", "model": "traffic_cone"}], )");
+  const std::string badModel = Write("bad_model.json", text);
+  run = RunTool("check '" + badModel + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find(badModel +
+                            ": ClassicMode/0: objects[0].model: \"traffic_cone\" is not a prop "
+                            "model (barrier, "),
+            std::string::npos)
+      << run.output;
   // A bad car file is refused, and the levels are not checked against it.
   const std::string cars = Write("cars.json", R"({"cars": []})");
   run = RunTool("--cars '" + cars + "' check '" + Fixture() + "'");

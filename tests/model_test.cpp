@@ -11,6 +11,7 @@
 #include <string>
 
 #include "driving/game_manager.h"
+#include "driving/model/level_file.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/model.h"
@@ -81,6 +82,75 @@ TEST(ShippedModels, EveryCarHasItsModelWithWheelsLampsAndItsOwnParts) {
     EXPECT_EQ(Node(*m, "PoliceA") != nullptr, police) << name;
     EXPECT_EQ(Node(*m, "CraneArm") != nullptr, car["type"] == "craneTruck") << name;
   }
+}
+
+// Every model a level prop may name is shipped and draws something; every generated prop model
+// is one a prop may name or a part of the crane machines; the crane's hook has the parts the
+// game places, the street lamp its glowing head; together they stay small.
+TEST(ShippedModels, EveryPropModelIsShippedAndEveryShippedOneIsUsed) {
+  const std::string dir = std::string(TIGHTSPOT_CONTENT_DIR) + "/models/";
+  for (const driving::PropModel& p : driving::PropModels()) {
+    std::string err;
+    auto m = eng::ReadModelFile(dir + p.file, &err);
+    ASSERT_NE(m, nullptr) << err;
+    glm::vec3 lo, hi;
+    ASSERT_TRUE(eng::ModelBounds(*m, &lo, &hi)) << p.name;
+    EXPECT_NEAR(lo.y, 0.0f, 0.3f) << p.name << " stands on its base";
+    EXPECT_GT(glm::min(hi.x - lo.x, glm::min(hi.y - lo.y, hi.z - lo.z)), 0.05f) << p.name;
+  }
+  std::uintmax_t bytes = 0;
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(dir + "props")) {
+    if (entry.path().extension() != ".gltf") continue;
+    ++files;
+    bytes += entry.file_size();
+    const std::string stem = entry.path().stem().string();
+    const bool named = driving::FindPropModel(stem) != nullptr;
+    EXPECT_TRUE(named || stem.rfind("crane_", 0) == 0) << stem << " is shipped but not named";
+    EXPECT_TRUE(fs::exists(entry.path().parent_path() / (stem + ".json"))) << stem;
+  }
+  EXPECT_GE(files, 20);
+  EXPECT_LT(bytes, 1'000'000u) << "the prop models together";
+  std::string err;
+  auto hook = eng::ReadModelFile(dir + "props/crane_hook.gltf", &err);
+  ASSERT_NE(hook, nullptr) << err;
+  for (const char* part : {"Trolley", "Cable", "Block"})
+    EXPECT_NE(Node(*hook, part), nullptr) << part;
+  auto lamp = eng::ReadModelFile(dir + "props/street_lamp.gltf", &err);
+  ASSERT_NE(lamp, nullptr) << err;
+  ASSERT_NE(Node(*lamp, "Lamp"), nullptr);
+  EXPECT_TRUE(Glows(*lamp, *Node(*lamp, "Lamp")));
+  EXPECT_FALSE(Glows(*lamp, *Node(*lamp, "Body")));
+}
+
+// A tint is one shared copy per model, material and colour, with only that material's colour
+// changed; a model without the material is handed back as it is.
+TEST(ShippedModels, ATintIsSharedPerColourAndChangesOnlyItsMaterial) {
+  eng::ClearModelCache();
+  auto cone = eng::LoadModel(std::string(TIGHTSPOT_CONTENT_DIR) + "/models/props/cone.gltf");
+  ASSERT_NE(cone, nullptr);
+  const glm::vec4 blue(0.1f, 0.2f, 0.9f, 1.0f);
+  auto a = eng::TintedModel(cone, "Paint", blue);
+  EXPECT_EQ(eng::TintedModel(cone, "Paint", blue), a);
+  EXPECT_NE(eng::TintedModel(cone, "Paint", glm::vec4(1, 0, 0, 1)), a);
+  EXPECT_EQ(eng::TintedModel(cone, "Chrome", blue), cone);
+  ASSERT_NE(a, cone);
+  int paint = 0, other = 0;
+  for (size_t m = 0; m < a->meshes.size(); ++m)
+    for (size_t i = 0; i < a->meshes[m].primitives.size(); ++i) {
+      const auto& tinted = a->meshes[m].primitives[i];
+      const auto& was = cone->meshes[m].primitives[i];
+      if (tinted.material == "Paint") {
+        ++paint;
+        EXPECT_EQ(tinted.baseColor, blue);
+      } else {
+        ++other;
+        EXPECT_EQ(tinted.baseColor, was.baseColor) << tinted.material;
+      }
+    }
+  EXPECT_EQ(paint, 1);
+  EXPECT_GE(other, 2);
+  eng::ClearModelCache();
 }
 
 TEST(ModelFileFor, NamesTheFileAfterTheCarInLowerCaseWithUnderscores) {

@@ -3,11 +3,14 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <tiny_gltf.h>
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -224,6 +227,7 @@ bool ReadPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, Model
     const tinygltf::Material& mat = m.materials[static_cast<size_t>(p.material)];
     out.baseColor = Vec4(mat.pbrMetallicRoughness.baseColorFactor, out.baseColor);
     out.emissive = glm::vec3(Vec4(mat.emissiveFactor, glm::vec4(0.0f)));
+    out.material = mat.name;
   }
   return true;
 }
@@ -273,6 +277,10 @@ struct Cache {
   std::mutex mu;
   std::map<std::string, std::shared_ptr<const ModelAsset>> loaded;
   std::map<std::string, std::string> failed;
+  // Tinted copies by source asset, material and colour; the source is kept alive with them.
+  std::map<std::tuple<const ModelAsset*, std::string, std::array<float, 4>>,
+           std::pair<std::shared_ptr<const ModelAsset>, std::shared_ptr<const ModelAsset>>>
+      tinted;
   std::string dir = std::string(TIGHTSPOT_CONTENT_DIR) + "/models";
 };
 Cache& TheCache() {
@@ -394,6 +402,63 @@ void ClearModelCache() {
   std::lock_guard<std::mutex> lock(c.mu);
   c.loaded.clear();
   c.failed.clear();
+  c.tinted.clear();
+}
+
+bool ModelBounds(const ModelAsset& model, glm::vec3* lo, glm::vec3* hi) {
+  bool any = false;
+  glm::vec3 mn(0.0f), mx(0.0f);
+  // The tree was checked on reading: every node is reached once.
+  auto visit = [&](auto&& self, int index, const glm::mat4& parent) -> void {
+    const ModelNode& n = model.nodes[static_cast<size_t>(index)];
+    const glm::mat4 m = parent * glm::translate(glm::mat4(1.0f), n.translation) *
+                        glm::mat4_cast(n.rotation) * glm::scale(glm::mat4(1.0f), n.scale);
+    if (n.mesh >= 0)
+      for (const auto& p : model.meshes[static_cast<size_t>(n.mesh)].primitives)
+        for (size_t i = 0; i + 5 < p.posNormal.size(); i += 6) {
+          const glm::vec3 v(m *
+                            glm::vec4(p.posNormal[i], p.posNormal[i + 1], p.posNormal[i + 2], 1));
+          mn = any ? glm::min(mn, v) : v;
+          mx = any ? glm::max(mx, v) : v;
+          any = true;
+        }
+    for (int c : n.children) self(self, c, m);
+  };
+  for (int r : model.roots) visit(visit, r, glm::mat4(1.0f));
+  if (any) *lo = mn, *hi = mx;
+  return any;
+}
+
+std::shared_ptr<const ModelAsset> TintedModel(const std::shared_ptr<const ModelAsset>& model,
+                                              const std::string& material, glm::vec4 color) {
+  if (!model) return model;
+  bool has = false;
+  for (const auto& mesh : model->meshes)
+    for (const auto& p : mesh.primitives) has = has || p.material == material;
+  if (!has) return model;
+  Cache& c = TheCache();
+  std::lock_guard<std::mutex> lock(c.mu);
+  auto key = std::make_tuple(model.get(), material,
+                             std::array<float, 4>{color.x, color.y, color.z, color.w});
+  if (auto it = c.tinted.find(key); it != c.tinted.end()) return it->second.second;
+  auto copy = std::make_shared<ModelAsset>(*model);
+  for (auto& mesh : copy->meshes)
+    for (auto& p : mesh.primitives)
+      if (p.material == material) p.baseColor = glm::clamp(color, 0.0f, 1.0f);
+  c.tinted[key] = {model, copy};
+  return copy;
+}
+
+namespace {
+std::atomic<bool> g_looksWhenHeadless{false};
+}  // namespace
+
+void SetLooksWhenHeadless(bool on) {
+  g_looksWhenHeadless = on;
+}
+
+bool LooksWhenHeadless() {
+  return g_looksWhenHeadless;
 }
 
 const std::string& ModelDir() {

@@ -28,6 +28,7 @@ struct ModelPrimitive {
   std::vector<float> posNormal;  // triangles, six floats a corner (position, normal)
   glm::vec4 baseColor{0.8f, 0.8f, 0.8f, 1.0f};
   glm::vec3 emissive{0.0f};  // any channel above zero: the part glows (drawn unlit)
+  std::string material;      // the material's name ("Paint"), empty without one
 };
 
 struct ModelMesh {
@@ -59,6 +60,22 @@ std::shared_ptr<const ModelAsset> ReadModelFile(const std::string& path, std::st
 // and a failure is logged once and remembered (the game draws its stand-in).
 std::shared_ptr<const ModelAsset> LoadModel(const std::string& path, std::string* error = nullptr);
 void ClearModelCache();
+
+// The box that holds every drawn corner of the model's default scene, in the model's frame
+// (each node's pose applied). False for a model that draws nothing.
+bool ModelBounds(const ModelAsset& model, glm::vec3* lo, glm::vec3* hi);
+
+// The model with the base colour of every primitive of `material` set to `color`: a prop in its
+// level's colour. The same model, material and colour give the same shared copy (so a colour is
+// uploaded once however many props wear it); a model without that material comes back as it is.
+std::shared_ptr<const ModelAsset> TintedModel(const std::shared_ptr<const ModelAsset>& model,
+                                              const std::string& material, glm::vec4 color);
+
+// Whether a headless run builds the models that are only looks (props, showroom cars): off for
+// the tools and tests that only play, on in a run that takes pictures of its frames (the
+// desktop's screenshot verb turns it on). A run in a window always builds them.
+void SetLooksWhenHeadless(bool on);
+bool LooksWhenHeadless();
 
 // The folder of the shipped models (content/models unless changed, e.g. by tests).
 const std::string& ModelDir();

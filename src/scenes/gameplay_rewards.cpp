@@ -15,6 +15,7 @@
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "engine/ui_layout.h"
+#include "scenes/vehicle_look.h"
 
 namespace scenes {
 
@@ -46,6 +47,8 @@ GameObject* MakeShowcaseModel(eng::Scene& s, const driving::CarEntry& e, const s
   csh->kind = eng::Shape::Kind::Box;
   csh->size = {b.x * 0.85f, b.y * 0.6f, b.z * 0.45f};
   csh->color = {0.2f, 0.24f, 0.3f, 1};
+  // In the window the car's model stands in for the boxes.
+  DressShowcaseCar(s, e.name, g);
   g->SetActive(false);
   return g;
 }

@@ -44,6 +44,7 @@
 #include "scenes/boss_scene.h"
 #include "scenes/gameplay_rewards.h"
 #include "scenes/gameplay_traffic.h"
+#include "scenes/prop_look.h"
 #include "scenes/rate_us_panel.h"
 #include "scenes/scene_list.h"
 #include "scenes/vehicle_look.h"
@@ -144,6 +145,15 @@ GameObject* MakeProp(eng::Scene& s, const driving::Prop& p, GameObject* parent) 
       break;
   }
   const bool meshShaped = p.shape == driving::Shape::Mesh || p.shape == driving::Shape::Ramp;
+  // Its model, where it has one, in the shape's box (a cylinder's is as deep as it is wide).
+  if (!p.model.empty() && p.shape != driving::Shape::Plane) {
+    const glm::vec3 half(size.x / 2, 0,
+                         (p.shape == driving::Shape::Cylinder ? size.x : size.z) / 2);
+    if (meshShaped)
+      scenes::DressProp(s, p, g, look, lo, hi);
+    else
+      scenes::DressProp(s, p, g, look, -half, half + glm::vec3(0, size.y, 0));
+  }
   switch (p.collider) {
     case driving::ColliderKind::None:
       break;
@@ -351,6 +361,7 @@ void MakeMachine(eng::Scene& s, const driving::CraneMachine& m, GameObject* grou
   GameObject* cam = s.CreateObject(m.fixedCam.name, root);
   cam->transform.SetPosition(V(m.fixedCam.position));
   cam->transform.LookAt(V(m.fixedCam.lookAt));
+  scenes::DressCraneMachine(s, m, root, body, seg);
 
   // The clip: from min to max metres along the axis, the rest pose at 0, at `speed` m/s when
   // the multiplier is 1.

@@ -5,6 +5,7 @@
 #include "engine/render.h"
 #include "engine/scene.h"
 #include "platform/vehicle_kit.h"
+#include "scenes/prop_look.h"
 
 namespace scenes {
 
@@ -32,6 +33,19 @@ bool DressVehicle(eng::Scene& s, const std::string& name, eng::GameObject* body,
     config.policeFlashA = eng::Ref<eng::GameObject>(bar->FindDeep("PoliceA"));
     config.policeFlashB = eng::Ref<eng::GameObject>(bar->FindDeep("PoliceB"));
   }
+  return true;
+}
+
+bool DressShowcaseCar(eng::Scene& s, const std::string& name, eng::GameObject* car) {
+  if (!car || !ModelsDrawn()) return false;
+  auto model = eng::LoadModel(eng::ModelFileFor(name));
+  if (!model) return false;
+  for (size_t i = 0; i < car->childCount(); ++i)
+    if (auto* sh = car->child(i)->GetComponent<eng::Shape>()) sh->visible = false;
+  eng::GameObject* look = s.CreateObject("Model", car);
+  eng::InstantiateModel(s, look, model);
+  for (const char* lamp : {"HeadLights", "BrakeLights", "PoliceLights"})
+    if (eng::GameObject* g = look->FindDeep(lamp)) g->SetActive(false);
   return true;
 }
 

@@ -27,6 +27,11 @@ bool DressVehicle(eng::Scene& s, const std::string& name, eng::GameObject* body,
                   eng::GameObject* cab, platform::CarController& car,
                   platform::CarCameraConfig& config);
 
+// A showroom car (the vehicle-selection turntable, the reward-car stand): the model of `name`
+// under `car`, whose stand-in Shapes (its direct children's) are hidden, with its lamps off.
+// Headless nothing is read and the stand-ins stay: the car has no physics or parts to drive.
+bool DressShowcaseCar(eng::Scene& s, const std::string& name, eng::GameObject* car);
+
 // A traffic car's model: as above, and each model wheel rides on the car's own wheel object
 // (WheelFL ...) in place of its drawn tyre, so it turns as that object turns.
 bool DressTrafficCar(eng::Scene& s, const std::string& name, eng::GameObject* car);

@@ -19,6 +19,7 @@
 #include "frontend/vehicle_selection.h"
 #include "scenes/profile_panel.h"
 #include "scenes/scene_list.h"
+#include "scenes/vehicle_look.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ GameObject* Part(eng::Scene& s, const char* name, GameObject* parent, eng::Shape
   return g;
 }
 
-// A car's look from its record: its body size and colour, a cabin in a darker shade (taller on
+// A car's stand-in from its record: its body size and colour, a cabin in a darker shade (taller on
 // the heavier cars), its wheels where its wheelbase and track put them.
 GameObject* BuildCarModel(eng::Scene& s, GameObject* turntable, const driving::CarEntry& e) {
   using K = eng::Shape::Kind;
@@ -61,6 +62,8 @@ GameObject* BuildCarModel(eng::Scene& s, GameObject* turntable, const driving::C
     Part(s, "Wheel", car, K::Wheel, at, {h.wheelRadius * 2.0f, 0.3f, h.wheelRadius * 2.0f},
          {0.08f, 0.08f, 0.09f, 1});
   }
+  // In the window the car is its model; the boxes above stand in headless or without one.
+  scenes::DressShowcaseCar(s, e.name, car);
   return car;
 }
 

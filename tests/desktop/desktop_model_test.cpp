@@ -15,6 +15,7 @@
 #include "engine/model.h"
 #include "engine/play_verbs.h"
 #include "engine/render.h"
+#include "frontend/vehicle_selection.h"
 #include "platform/vehicle_kit.h"
 
 namespace {
@@ -136,6 +137,38 @@ Picture Load(const std::string& png, const View& v) {
   return pic;
 }
 
+// "turntable": stops the showroom's turntable with the shown car's right side to the camera
+// and records the car and the camera as `record` does.
+std::string Turntable(play::Context& ctx, const play::Line&) {
+  if (!ctx.engine) return "no game is running";
+  eng::GameObject* table = eng::GameObject::Find("Turntable");
+  eng::Camera* cam = eng::Camera::Main();
+  if (!table || !cam) return "no turntable";
+  if (auto* spin = table->GetComponent<CarRotate>()) spin->SetEnabled(false);
+  const glm::vec3 eye = cam->transform().position();
+  // The car's +X (heading + 90) towards the camera.
+  const float toCamera = glm::degrees(std::atan2(eye.x, eye.z));
+  table->transform.SetEulerAngles({0, toCamera - 90.0f, 0});
+  eng::GameObject* car = nullptr;
+  for (size_t i = 0; i < table->childCount(); ++i)
+    if (table->child(i)->activeSelf()) car = table->child(i);
+  if (!car) return "no car on the turntable";
+  g_view = {};
+  g_view.recorded = true;
+  g_view.car = car->transform.localToWorld();
+  if (eng::GameObject* w = car->FindDeep("Wheel_FR")) {
+    g_view.wheel = w->transform.position();
+    g_view.hasWheel = true;
+  }
+  g_view.eye = eye;
+  g_view.forward = cam->transform().forward();
+  g_view.up = cam->transform().up();
+  g_view.fov = cam->fieldOfView;
+  g_view.nearClip = cam->nearClip;
+  g_view.farClip = cam->farClip;
+  return {};
+}
+
 class DesktopModel : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -229,6 +262,46 @@ TEST_F(DesktopModel, TheBrakeLampsGlowWhileTheyAreOn) {
   EXPECT_GT(lit, 200) << "lamp on";
   EXPECT_LT(dark, 150) << "lamp off";
   EXPECT_GT(lit, dark + 80);
+}
+
+// The vehicle-selection turntable shows the car's model, not its boxes: the red sports car's
+// door, its side windows and its front tyre, seen from its right side.
+TEST_F(DesktopModel, TheTurntableShowsTheCarsModel) {
+  eng::ClearModelCache();
+  play::VerbTable verbs = app::GameVerbs();
+  desktop::AddPlayVerbs(verbs);
+  verbs.Add("turntable", &Turntable);
+  const std::string png = (shotDir_ / "turntable.png").string();
+  const std::string text =
+      "fresh\nads interstitial none\npref CarID int 1\nlaunch VehicleSelection\nwait 1\n"
+      "turntable\nwait 0.1\nturntable\nscreenshot " +
+      png + "\n";
+  std::string out;
+  ASSERT_EQ(play::RunScriptText(text, std::string(TIGHTSPOT_TEST_DIR) + "/play", "", &out, &verbs),
+            0)
+      << out;
+  ASSERT_TRUE(g_view.recorded) << out;
+  Picture pic = Load(png, g_view);
+  ASSERT_FALSE(pic.px.empty());
+  ASSERT_TRUE(g_view.hasWheel) << "the turntable's car has no Wheel_FR: it is not its model";
+  const glm::vec3 right = glm::vec3(g_view.car[0]), up = glm::vec3(g_view.car[1]);
+  struct Probe {
+    const char* what;
+    glm::vec3 world;
+    Seen want;
+  };
+  const Probe probes[] = {
+      {"door", World({0.95f, 0.6f, 0.1f}), Seen::Paint},
+      {"rear wing", World({0.95f, 0.6f, -1.9f}), Seen::Paint},
+      {"side window", World({0.8f, 1.1f, -0.2f}), Seen::Glass},
+      {"rear side window", World({0.8f, 1.1f, -0.7f}), Seen::Glass},
+      {"tyre below the rim", g_view.wheel + right * 0.14f - up * 0.28f, Seen::Tyre},
+  };
+  for (const Probe& p : probes) {
+    std::string where;
+    EXPECT_EQ(Name(pic.At(p.world, &where)), std::string(Name(p.want)))
+        << p.what << " at " << where;
+  }
 }
 
 TEST_F(DesktopModel, ABrokenModelFileDrawsTheStandInBoxAndTheLevelPlays) {

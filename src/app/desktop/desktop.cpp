@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,11 @@
 #include "app/desktop/frontend.h"
 #include "app/play/play_api.h"
 #include "app/wiring.h"
+#include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/model.h"
+#include "engine/render.h"
+#include "engine/scene.h"
 #include "engine/ui.h"
 #include "platform/settings.h"
 
@@ -65,6 +70,28 @@ std::string ScreenshotVerb(play::Context& ctx, const play::Line& line) {
   return ShootCurrent(line.args[0]);
 }
 
+// "viewfrom X Y Z LX LY LZ": a camera over every other at X Y Z looking at LX LY LZ, for a
+// picture of any part of the world.
+std::string ViewFromVerb(play::Context& ctx, const play::Line& line) {
+  if (line.args.size() != 6) return play::Usage(line);
+  if (!ctx.engine) return "no game is running";
+  float v[6];
+  for (size_t i = 0; i < 6; ++i) {
+    char* end = nullptr;
+    v[i] = std::strtof(line.args[i].c_str(), &end);
+    if (!end || *end || !std::isfinite(v[i])) return play::Usage(line);
+  }
+  eng::Scene* s = eng::SceneManager::GetActiveScene();
+  if (!s) return "no scene is active";
+  eng::GameObject* g = s->CreateObject("ViewFrom");
+  g->transform.SetPosition({v[0], v[1], v[2]});
+  g->transform.LookAt({v[3], v[4], v[5]});
+  auto* cam = g->AddComponent<eng::Camera>();
+  cam->depth = 1000;
+  cam->fieldOfView = 50.0f;
+  return {};
+}
+
 int RunScriptThenShoot(const DesktopOptions& o) {
   std::ifstream f(o.playScript);
   if (!f) {
@@ -96,7 +123,10 @@ int RunScriptThenShoot(const DesktopOptions& o) {
 }  // namespace
 
 void AddPlayVerbs(play::VerbTable& t) {
+  // A script that may take pictures builds the models that are only looks.
+  eng::SetLooksWhenHeadless(true);
   t.Add("screenshot", &ScreenshotVerb, "FILE");  // what the window would show now, as a PNG
+  t.Add("viewfrom", &ViewFromVerb, "X Y Z LX LY LZ");
 }
 
 int Run(const DesktopOptions& o) {

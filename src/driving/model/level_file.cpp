@@ -204,7 +204,7 @@ bool Positive(Vec3 v) {
 Prop ReadProp(const Fields& f, bool inGroup) {
   Prop o;
   f.Known({"name", "shape", "size", "position", "rotation", "color", "material", "collider", "tag",
-           "vertices", "indices"});
+           "model", "vertices", "indices"});
   o.name = f.Name("name", false);
   o.shape =
       static_cast<Shape>(f.Choice("shape", {"box", "cylinder", "plane", "ramp", "mesh"}, 0, true));
@@ -229,6 +229,17 @@ Prop ReadProp(const Fields& f, bool inGroup) {
       f.Fail("tag", "world props carry no tag; put tagged obstacles in a level's objects");
     else if (o.tag != "TrafficCar" && o.tag != "human" && o.tag != "safePoint")
       f.Fail("tag", Quote(o.tag) + " is not an obstacle tag (TrafficCar, human, safePoint)");
+  }
+  o.model = f.Text("model", "");
+  if (!o.model.empty()) {
+    if (!FindPropModel(o.model)) {
+      std::string list;
+      for (const PropModel& m : PropModels())
+        list += (list.empty() ? "" : ", ") + std::string(m.name);
+      f.Fail("model", Quote(o.model) + " is not a prop model (" + list + ")");
+    } else if (o.shape == Shape::Plane) {
+      f.Fail("model", "a plane is ground and wears no model");
+    }
   }
   if (o.shape == Shape::Mesh) {
     if (f.Has("size")) f.Fail("size", "a mesh takes vertices and indices, not a size");
@@ -982,6 +993,36 @@ const std::vector<Material>& Materials() {
       {"water", {0.20f, 0.40f, 0.70f, 1}},
   };
   return list;
+}
+
+const std::vector<PropModel>& PropModels() {
+  static const std::vector<PropModel> list = {
+      {"barrier", "props/barrier.gltf", PropFit::Stretch},
+      {"bollard", "props/bollard.gltf", PropFit::Uniform},
+      {"brick_wall", "props/brick_wall.gltf", PropFit::Stretch},
+      {"building_depot", "props/building_depot.gltf", PropFit::Stretch},
+      {"building_office", "props/building_office.gltf", PropFit::Stretch},
+      {"building_shop", "props/building_shop.gltf", PropFit::Stretch},
+      {"cone", "props/cone.gltf", PropFit::Uniform},
+      {"container", "props/container.gltf", PropFit::Stretch},
+      {"fence", "props/fence.gltf", PropFit::Stretch},
+      {"garage", "props/garage.gltf", PropFit::Stretch},
+      {"hedge", "props/hedge.gltf", PropFit::Stretch},
+      {"parked_car", "city_sedan.gltf", PropFit::Stretch},
+      {"pedestrian", "props/pedestrian.gltf", PropFit::Uniform},
+      {"post", "props/post.gltf", PropFit::Stretch},
+      {"street_lamp", "props/street_lamp.gltf", PropFit::Uniform},
+      {"tree", "props/tree.gltf", PropFit::Uniform},
+      {"wall", "props/wall.gltf", PropFit::Stretch},
+      {"water_tower", "props/water_tower.gltf", PropFit::Stretch},
+  };
+  return list;
+}
+
+const PropModel* FindPropModel(std::string_view name) {
+  for (const PropModel& m : PropModels())
+    if (name == m.name) return &m;
+  return nullptr;
 }
 
 Color PropColor(const Prop& prop) {

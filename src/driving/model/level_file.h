@@ -48,6 +48,9 @@ struct Prop {
   std::string material;  // one of the known materials, or empty (then `color` counts)
   ColliderKind collider = ColliderKind::Box;
   std::string tag;  // "", "TrafficCar", "human", "safePoint"
+  // One of PropModels() or empty: what is drawn in place of the shape, fitted to its box. The
+  // collider is the shape's either way.
+  std::string model;
   std::vector<Vec3> vertices;
   std::vector<int> indices;
 };
@@ -251,6 +254,19 @@ struct Material {
 const std::vector<Material>& Materials();
 // The colour a prop is drawn in: its material's, else its own.
 Color PropColor(const Prop& prop);
+
+// The models a prop may wear: its `model` name, the file under the models folder, and how it
+// fits the prop's box. Stretch fills the box on every axis (walls, buildings, containers: the
+// model's long side follows the box's long side); Uniform keeps the model's proportions, as
+// large as fits in the box, standing on its base (people, cones, trees).
+enum class PropFit { Stretch, Uniform };
+struct PropModel {
+  const char* name;
+  const char* file;  // relative to the models folder
+  PropFit fit;
+};
+const std::vector<PropModel>& PropModels();
+const PropModel* FindPropModel(std::string_view name);
 
 // The shipped level file of a gameplay scene (7, 8, 9), or empty for another scene.
 std::string DefaultLevelFilePath(int scene);
