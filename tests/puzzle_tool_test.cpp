@@ -206,8 +206,8 @@ TEST_F(PuzzleTool, StatsOfTheShippedPacks) {
                         "/puzzle/packs.json' --plot '" + png + "'");
   ASSERT_EQ(run.status, 0) << run.output;
   // Each pack's row: levels, easiest, median, hardest, mean, stars to open, stars before.
-  for (const char* row : {"Beginner           50     2", "Medium             50     9",
-                          "Master             50    38"}) {
+  for (const char* row : {"Beginner           50     2", "Medium             50    12",
+                          "Grandmaster        50    43"}) {
     EXPECT_NE(run.output.find(row), std::string::npos) << row << "\n" << run.output;
   }
   EXPECT_NE(run.output.find("240           600\n"), std::string::npos) << run.output;
