@@ -141,6 +141,18 @@ TEST_F(PuzzleTool, VerifyFindsALongHintList) {
   EXPECT_NE(run.output.find("level 2: the same start position as an earlier level"),
             std::string::npos)
       << run.output;
+  EXPECT_EQ(run.output.find("reachable"), std::string::npos) << run.output;
+
+  // The first level with its blocking block already slid down: the same puzzle one move on.
+  const std::string moved =
+      R"({"data":"{\"private_ad\":[{\"blockMain\":true,\"x\":0,\"y\":3,\"width\":2,\"height\":1},{\"blockMain\":false,\"x\":2,\"y\":0,\"width\":1,\"height\":3},{}]}",)"
+      R"("hintData":"{\"private_ad\":[{\"blockIndex\":0,\"numberMove\":4}]}"})";
+  run = RunTool("verify '" + Write("near.json", pack(moved + "," + good)) + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("pack \"T\" (0), level 2: reachable by moves from pack \"T\" (0), "
+                            "level 1, the same puzzle"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST_F(PuzzleTool, VerifyRefusesWhatHidesBehindANulOrOverflowsAStep) {
