@@ -304,6 +304,15 @@ TEST_F(ProgressTest, ANewPackLayoutMovesTheSavedProgressOnce) {
     EXPECT_EQ(game.Progress()->totalStarEarnAllMode, 6);
     EXPECT_EQ(game.Progress()->AllLevels[1][0].star, 3);
   }
+  // A player new to the puzzle: only the layout is noted, and nothing opens.
+  PuzzleGame fresh{false};
+  fresh.UsePacks({Pack("X", 0, {kept(0, 2), Trivial(), kept(1, 1)})}, 2);
+  ASSERT_EQ(fresh.Launch(), "");
+  fresh.Wait(0.5f);
+  EXPECT_EQ(fresh.Pref("PuzzleLayout"), 2);
+  EXPECT_FALSE(eng::PlayerPrefs::HasKey("Mode_0"));
+  EXPECT_FALSE(eng::PlayerPrefs::HasKey("Star_0_2"));
+  EXPECT_EQ(fresh.Progress()->gameModeInfors[0].currentLevel, 1);
 }
 
 TEST(DataInGameTest, AnAbsentOrBrokenRecordGivesTheDefaults) {

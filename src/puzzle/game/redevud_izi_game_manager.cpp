@@ -173,6 +173,19 @@ void RedevudIziGameManager::MoveSavedProgress(const puzzle::PackFile& file) {
       saved[p].push_back(s);
     }
   }
+  // A first start has nothing to move: the layout is only noted.
+  bool anything = false;
+  for (const auto& [pack, open] : oldOpen) {
+    anything = anything || eng::PlayerPrefs::HasKey(packKey("Mode_", pack)) ||
+               eng::PlayerPrefs::HasKey(packKey("TotalStar_", pack));
+  }
+  for (const auto& pack : saved)
+    for (const Saved& s : pack) anything = anything || s.star || s.move;
+  if (!anything) {
+    eng::PlayerPrefs::SetInt("PuzzleLayout", file.layout);
+    eng::PlayerPrefs::Save();
+    return;
+  }
   // The earlier places are cleared, then every level and pack gets its own values.
   for (size_t p = 0; p < file.packs.size(); ++p) {
     for (const puzzle::PackLevel& l : file.packs[p].levels) {

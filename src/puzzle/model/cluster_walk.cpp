@@ -573,7 +573,7 @@ bool WalkClusters(const WalkPlan& plan, const std::vector<SeedLevel>& seeds,
   }
   std::vector<uint32_t> spare;  // unused clusters harder than the move count being filled
   int have = 0;                 // levels chosen of the move counts done
-  for (int d = std::max(top, kTopMoves - 1); d >= plan.minMoves; --d) {
+  for (int d = kTopMoves - 1; d >= plan.minMoves; --d) {
     have += seedsAt[d];
     int want = std::max(0, wantedFrom(d) - have);
     for (uint32_t i : pool.byMoves[d]) {
