@@ -132,7 +132,7 @@ puzzle::WalkOptions SmallWalkOptions(int threads) {
   puzzle::WalkOptions o;
   o.threads = threads;
   o.rounds = 3;
-  o.expandPerRound = 2;
+  o.expandPerRound = 1;
   o.statesPerCluster = 1;
   return o;
 }
