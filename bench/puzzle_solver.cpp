@@ -1,6 +1,7 @@
 // Puzzle solver, generator and board benchmarks.
 //
-//   BM_SolveHardestMaster  optimal solve of the hardest shipped Master level (goal: < 1 ms)
+//   BM_SolveHardestMaster  optimal solve of the hardest level of the hardest shipped pack
+//                          (goal: < 0.3 ms)
 //   BM_SolveFiftyMoves     optimal solve of a 50-move position (goal: < 1 ms)
 //   BM_GeneratePack/N      levels per second for a small run of default pack N
 //   BM_MoveSettle          one move on the board plus the win test
@@ -17,7 +18,8 @@
 
 namespace {
 
-// A 50-move position found by this project's generator (Master level 49 of the shipped packs).
+// A 50-move position found by this project's generator (Master level 49 of the first five
+// packs, shipped in the hardest pack since).
 constexpr const char* kFiftyMoves = "ooBCCCDoBEoFDAAEoFGGHIIFoJHKKooJoLLo";
 
 int BenchThreads() {
@@ -36,19 +38,18 @@ puzzle::Board MustParse(const char* text) {
   return *board;
 }
 
-// The Master level with the longest optimal solution.
+// The level of the hardest pack (the last) with the longest optimal solution.
 const puzzle::Board& HardestMaster() {
   static const puzzle::Board board = [] {
     puzzle::PackFile file;
     std::vector<std::string> messages;
-    if (!puzzle::LoadPackFile(puzzle::DefaultPackPath(), &file, &messages) ||
-        file.packs.size() < 5) {
+    if (!puzzle::LoadPackFile(puzzle::DefaultPackPath(), &file, &messages) || file.packs.empty()) {
       std::fprintf(stderr, "cannot load the shipped packs\n");
       std::abort();
     }
     puzzle::Board best;
     int bestMoves = -1;
-    for (const puzzle::PackLevel& level : file.packs[4].levels) {
+    for (const puzzle::PackLevel& level : file.packs.back().levels) {
       std::vector<BlockInfor> blocks;
       if (!level.playable || !JsonHelper::FromJson(level.data, &blocks)) continue;
       puzzle::Board b = *puzzle::Board::Place(blocks);

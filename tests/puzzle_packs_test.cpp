@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <set>
 
 #include "puzzle/model/board.h"
+#include "puzzle/model/cluster_walk.h"
 #include "puzzle/model/pack_file.h"
 #include "puzzle/model/solver.h"
 
@@ -14,36 +16,35 @@ std::string PackPath() {
 }
 
 // The shipped packs load without a message and every level holds up: it parses, its hints
-// replay legally and bring the main block out, and they are an optimal solution.
+// replay legally and bring the main block out, and they are an optimal solution. Levels get
+// harder (or stay as hard) from one to the next through all packs, every level is a puzzle of
+// its own (no level can be reached by moves from another), every level of the first layout is
+// still shipped with its earlier place, and each pack opens with the stars of the ones before.
 TEST(PuzzlePacks, EveryShippedLevelVerifies) {
   puzzle::PackFile file;
   std::vector<std::string> messages;
   ASSERT_TRUE(puzzle::LoadPackFile(PackPath(), &file, &messages));
   EXPECT_TRUE(messages.empty()) << messages.front();
-
-  struct Expected {
-    const char* name;
-    int minMoves, maxMoves;
-  } expected[] = {
-      {"Beginner", 2, 8}, {"Medium", 9, 15},  {"Advanced", 16, 24},
-      {"Expert", 25, 34}, {"Master", 35, 99},
-  };
-  ASSERT_EQ(file.packs.size(), std::size(expected));
-  std::set<std::string> seen;
+  ASSERT_EQ(file.packs.size(), 20u);
+  EXPECT_EQ(file.layout, 2);
+  std::set<std::string> names;
+  std::set<std::pair<int, int>> savedPlaces;
+  std::vector<puzzle::Board> boards;
   puzzle::Solver solver;
-  int previousMedian = -1, previousStars = -1;
+  int previousMoves = 0, previousStars = -1;
+  double previousMean = -1;
   for (size_t p = 0; p < file.packs.size(); ++p) {
     const puzzle::PackRecord& pack = file.packs[p];
-    const Expected& want = expected[p];
     SCOPED_TRACE(pack.nameGameMode);
-    EXPECT_EQ(pack.nameGameMode, want.name);
+    EXPECT_FALSE(pack.nameGameMode.empty());
+    EXPECT_TRUE(names.insert(pack.nameGameMode).second) << "two packs of one name";
     EXPECT_EQ(pack.idGameMode, static_cast<int>(p));
     if (p == 0) {
       EXPECT_EQ(pack.starRequest, 0);
     } else {
       EXPECT_GT(pack.starRequest, previousStars);
-      // A pack must be openable with the stars of the packs before it.
-      EXPECT_LE(pack.starRequest, static_cast<int>(p) * 150);
+      // A pack must be openable with the stars of the packs before it, at two stars a level.
+      EXPECT_LE(pack.starRequest, static_cast<int>(p) * 100);
     }
     previousStars = pack.starRequest;
     ASSERT_EQ(pack.levels.size(), 50u);
@@ -59,8 +60,7 @@ TEST(PuzzlePacks, EveryShippedLevelVerifies) {
       std::string error;
       auto start = puzzle::Board::Place(blocks, &error);
       ASSERT_TRUE(start) << error;
-      EXPECT_TRUE(seen.insert(start->ToBoardString()).second)
-          << "duplicate level " << start->ToBoardString();
+      boards.push_back(*start);
       puzzle::Board board = *start;
       ASSERT_TRUE(puzzle::ReplayHints(&board, hints, &error)) << error;
       EXPECT_TRUE(board.Solved());
@@ -68,15 +68,91 @@ TEST(PuzzlePacks, EveryShippedLevelVerifies) {
       EXPECT_EQ(hints.back().blockIndex, 0) << "the last step takes the main block out";
       puzzle::SolveResult optimal = solver.Solve(*start);
       EXPECT_EQ(static_cast<int>(hints.size()), optimal.moves) << start->ToBoardString();
-      EXPECT_GE(optimal.moves, want.minMoves);
-      EXPECT_LE(optimal.moves, want.maxMoves);
+      EXPECT_GE(optimal.moves, 2);
+      EXPECT_GE(optimal.moves, previousMoves) << "easier levels come first";
+      previousMoves = optimal.moves;
       moves.push_back(optimal.moves);
+      if (level.savedPack >= 0) {
+        EXPECT_TRUE(savedPlaces.insert({level.savedPack, level.savedStage}).second);
+      }
     }
-    EXPECT_TRUE(std::is_sorted(moves.begin(), moves.end())) << "easier levels come first";
-    int median = moves[moves.size() / 2];
-    EXPECT_GT(median, previousMedian) << "each pack is harder than the one before";
-    previousMedian = median;
+    const double mean = std::accumulate(moves.begin(), moves.end(), 0.0) / moves.size();
+    EXPECT_GT(mean, previousMean) << "each pack is harder than the one before";
+    previousMean = mean;
   }
+  EXPECT_EQ(file.packs[0].nameGameMode, "Beginner");
+  EXPECT_GE(previousMoves, 51) << "the hardest pack ends at the board's limit";
+  // The first layout's five packs of fifty levels, every one of them kept.
+  ASSERT_EQ(savedPlaces.size(), 250u);
+  EXPECT_EQ(*savedPlaces.begin(), std::make_pair(0, 1));
+  EXPECT_EQ(*savedPlaces.rbegin(), std::make_pair(4, 50));
+  const auto shared = puzzle::SharedClusters(boards);
+  EXPECT_TRUE(shared.empty()) << "level " << shared.front().second + 1
+                              << " (counted through all packs) is reachable from level "
+                              << shared.front().first + 1;
+}
+
+// Two levels a move apart, or a few moves apart, are one puzzle; boards with other blocks or
+// blocks in other lanes never are.
+TEST(PuzzlePacks, SharedClustersFindsLevelsReachableFromEachOther) {
+  auto board = [](const char* text) { return *puzzle::ParseBoardString(text); };
+  const std::vector<puzzle::Board> boards = {
+      board("ooooooooBoooAABoooooCCoooooooooooooo"),  // B below the exit row
+      board("ooBoooooBoooAAoooooooooooooooooooooo"),  // B up: no other block, not the same
+      board("ooBoooooBoooAAooooooCCoooooooooooooo"),  // B up: reachable from the first
+      board("oooooooooBooAAoBooooCCoooooooooooooo"),  // B in another column
+      board("ooBoooooBoooAAoooooooCCooooooooooooo"),  // B up, C right: reachable again
+  };
+  EXPECT_EQ(puzzle::SharedClusters(boards),
+            (std::vector<std::pair<size_t, size_t>>{{0, 2}, {0, 4}}));
+}
+
+// The layout number and each level's earlier place survive a write and a read; a bad place is
+// reported and dropped, a bad layout read as the first.
+TEST(PuzzlePacks, LayoutAndSavedPlacesRoundTrip) {
+  puzzle::PackFile file;
+  file.layout = 2;
+  puzzle::PackRecord pack;
+  pack.nameGameMode = "P";
+  pack.starRequest = 0;
+  puzzle::PackLevel level;
+  level.data = R"({"private_ad":[{"blockMain":true,"x":0,"y":3,"width":2,"height":1},{}]})";
+  level.hintData = R"({"private_ad":[{"blockIndex":0,"numberMove":4}]})";
+  pack.levels.push_back(level);
+  level.savedPack = 4;
+  level.savedStage = 50;
+  pack.levels.push_back(level);
+  file.packs.push_back(pack);
+  puzzle::PackFile back;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(puzzle::LoadPackText(puzzle::WritePackText(file), "t.json", &back, &messages));
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(back.layout, 2);
+  ASSERT_EQ(back.packs[0].levels.size(), 2u);
+  EXPECT_EQ(back.packs[0].levels[0].savedPack, -1);
+  EXPECT_EQ(back.packs[0].levels[1].savedPack, 4);
+  EXPECT_EQ(back.packs[0].levels[1].savedStage, 50);
+
+  const std::string good = puzzle::WritePackText(file);
+  struct Case {
+    std::string from, to, says;
+  } cases[] = {
+      {"\"savedAs\":[4,50]", "\"savedAs\":[4,0]", "\"savedAs\" is not [pack, level]"},
+      {"\"savedAs\":[4,50]", "\"savedAs\":\"4_50\"", "\"savedAs\" is not [pack, level]"},
+      {"\"layout\":2", "\"layout\":\"two\"", "\"layout\" is not a whole number"},
+  };
+  for (const Case& c : cases) {
+    std::string text = good;
+    ASSERT_NE(text.find(c.from), std::string::npos);
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    messages.clear();
+    ASSERT_TRUE(puzzle::LoadPackText(text, "t.json", &back, &messages)) << c.to;
+    ASSERT_EQ(messages.size(), 1u) << c.to;
+    EXPECT_NE(messages[0].find(c.says), std::string::npos) << messages[0];
+    EXPECT_EQ(back.packs[0].levels.size(), 2u);
+    EXPECT_TRUE(back.packs[0].levels[1].playable);
+  }
+  EXPECT_EQ(back.layout, 1);
 }
 
 TEST(PuzzlePacks, WritesWhatItReads) {

@@ -271,6 +271,50 @@ TEST_F(ProgressTest, StoredValuesOutOfRangeAreReadSafely) {
   EXPECT_EQ(game.Screens()->CurrentScreenId(), "game");
 }
 
+// A new pack layout takes every kept level's stars, best moves and open state to its new place
+// once: the totals stay, the places of new levels start afresh, and a second start changes
+// nothing.
+TEST_F(ProgressTest, ANewPackLayoutMovesTheSavedProgressOnce) {
+  Launch({Pack("A", 0, {Trivial(), Trivial(), Trivial()}), Pack("B", 0, {Trivial(), Trivial()})});
+  const std::pair<const char*, int> before[] = {
+      {"Star_0_1", 3},    {"Move_0_1", 5}, {"Star_0_2", 2}, {"Move_0_2", 4}, {"Mode_0", 3},
+      {"TotalStar_0", 5}, {"Star_1_1", 1}, {"Move_1_1", 9}, {"Mode_1", 2},   {"TotalStar_1", 1}};
+  for (const auto& [key, value] : before) eng::PlayerPrefs::SetInt(key, value);
+  auto kept = [](int pack, int stage) {
+    puzzle::PackLevel l = Trivial();
+    l.savedPack = pack;
+    l.savedStage = stage;
+    return l;
+  };
+  // X: A2, a new level, B1; Y: A1, A3 (open, unsolved), B2 (open, unsolved); Z: new.
+  game.UsePacks({Pack("X", 0, {kept(0, 2), Trivial(), kept(1, 1)}),
+                 Pack("Y", 0, {kept(0, 1), kept(0, 3), kept(1, 2)}), Pack("Z", 0, {Trivial()})},
+                2);
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "first start" : "second start");
+    ASSERT_EQ(game.Launch(), "");
+    game.Wait(0.5f);
+    const std::pair<const char*, int> after[] = {
+        {"Star_0_1", 2},    {"Move_0_1", 4},    {"Star_0_2", 0}, {"Move_0_2", 0},
+        {"Star_0_3", 1},    {"Move_0_3", 9},    {"Mode_0", 3},   {"TotalStar_0", 3},
+        {"Star_1_1", 3},    {"Move_1_1", 5},    {"Star_1_2", 0}, {"Star_1_3", 0},
+        {"Mode_1", 3},      {"TotalStar_1", 3}, {"Mode_2", 1},   {"TotalStar_2", 0},
+        {"PuzzleLayout", 2}};
+    for (const auto& [key, value] : after) EXPECT_EQ(game.Pref(key), value) << key;
+    EXPECT_EQ(game.Progress()->totalStarEarnAllMode, 6);
+    EXPECT_EQ(game.Progress()->AllLevels[1][0].star, 3);
+  }
+  // A player new to the puzzle: only the layout is noted, and nothing opens.
+  PuzzleGame fresh{false};
+  fresh.UsePacks({Pack("X", 0, {kept(0, 2), Trivial(), kept(1, 1)})}, 2);
+  ASSERT_EQ(fresh.Launch(), "");
+  fresh.Wait(0.5f);
+  EXPECT_EQ(fresh.Pref("PuzzleLayout"), 2);
+  EXPECT_FALSE(eng::PlayerPrefs::HasKey("Mode_0"));
+  EXPECT_FALSE(eng::PlayerPrefs::HasKey("Star_0_2"));
+  EXPECT_EQ(fresh.Progress()->gameModeInfors[0].currentLevel, 1);
+}
+
 TEST(DataInGameTest, AnAbsentOrBrokenRecordGivesTheDefaults) {
   using namespace std::string_literals;
   struct Case {

@@ -92,8 +92,9 @@ class PuzzleGame {
     platform::Settings::Clear();
   }
 
-  void UsePacks(const std::vector<puzzle::PackRecord>& packs) {
+  void UsePacks(const std::vector<puzzle::PackRecord>& packs, int32_t layout = 1) {
     puzzle::PackFile file;
+    file.layout = layout;
     for (size_t i = 0; i < packs.size(); ++i) {
       file.packs.push_back(packs[i]);
       file.packs.back().idGameMode = static_cast<int32_t>(i);

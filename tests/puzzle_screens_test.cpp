@@ -269,6 +269,47 @@ TEST_F(ScreensTest, PopupsByIdAndTheBackKey) {
 }
 
 // The button-grid level list on its own: "LevelAt" opens the levels below it.
+// Twenty packs: one pack-list entry each in order, the wheel scrolls the list to its end, the
+// last pack's entry is then inside the view and opens its levels, and the star totals count
+// every level.
+TEST_F(ScreensTest, TwentyPacksScrollByTheWheelToTheLastOne) {
+  std::vector<puzzle::PackRecord> packs;
+  for (int p = 0; p < 20; ++p) packs.push_back(Pack("Pack " + std::to_string(p), 0, Levels(3)));
+  Launch(packs);
+  eng::GameObject* list = game.Active("PackList");
+  ASSERT_NE(list, nullptr);
+  auto* scroll = list->GetComponent<eng::ScrollRect>();
+  ASSERT_NE(scroll, nullptr);
+  const eng::Rect view = list->GetComponent<eng::RectTransform>()->WorldRect();
+  auto inView = [&](const std::string& name) {
+    eng::GameObject* entry = game.Active(name);
+    if (!entry) return false;
+    const eng::Rect r = entry->GetComponent<eng::RectTransform>()->WorldRect();
+    return r.min.y >= view.min.y - 0.5f && r.max.y <= view.max.y + 0.5f;
+  };
+  for (int p = 0; p < 20; ++p) ASSERT_NE(game.Active("Pack_" + std::to_string(p)), nullptr) << p;
+  EXPECT_TRUE(inView("Pack_0"));
+  EXPECT_FALSE(inView("Pack_19"));
+  int notches = 0;
+  // Where the desktop sends the wheel: to the view under the pointer, here the list's middle.
+  const glm::vec2 middle = (view.min + view.max) * 0.5f;
+  while (eng::UI::WheelAt(middle, {0.0f, -1.0f})) {
+    game.Frames(1);
+    ASSERT_LT(++notches, 200) << "the wheel never reaches the end";
+  }
+  game.Frames(1);
+  EXPECT_GT(notches, 3);
+  EXPECT_NEAR(scroll->normalizedPosition().y, 0.0f, 1e-3f);
+  EXPECT_TRUE(inView("Pack_19"));
+  EXPECT_FALSE(inView("Pack_0"));
+  EXPECT_EQ(game.Progress()->TotalStarInAllMode(), "0/180");
+  ASSERT_EQ(game.Click("Pack_19"), "");
+  game.Wait(0.6f);
+  EXPECT_EQ(game.Screens()->CurrentScreenId(), "levels");
+  EXPECT_EQ(game.Progress()->levelGameMode, 19);
+  EXPECT_EQ(game.Progress()->GetListLevelPage(0).front()->levelShowStage, 58);
+}
+
 TEST(LevelSelectionTrafficJamTest, LevelAtOpensTheLevelsBelowIt) {
   struct Case {
     int levelAt;  // -1: not stored

@@ -139,6 +139,18 @@ TEST_F(PuzzleTool, VerifyFindsALongHintList) {
   EXPECT_NE(run.output.find("level 2: the same start position as an earlier level"),
             std::string::npos)
       << run.output;
+  EXPECT_EQ(run.output.find("reachable"), std::string::npos) << run.output;
+
+  // The first level with its blocking block already slid down: the same puzzle one move on.
+  const std::string moved =
+      R"({"data":"{\"private_ad\":[{\"blockMain\":true,\"x\":0,\"y\":3,\"width\":2,\"height\":1},{\"blockMain\":false,\"x\":2,\"y\":0,\"width\":1,\"height\":3},{}]}",)"
+      R"("hintData":"{\"private_ad\":[{\"blockIndex\":0,\"numberMove\":4}]}"})";
+  run = RunTool("verify '" + Write("near.json", pack(moved + "," + good)) + "'");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("pack \"T\" (0), level 2: reachable by moves from pack \"T\" (0), "
+                            "level 1, the same puzzle"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST_F(PuzzleTool, VerifyRefusesWhatHidesBehindANulOrOverflowsAStep) {
@@ -204,8 +216,8 @@ TEST_F(PuzzleTool, StatsOfTheShippedPacks) {
                         "/puzzle/packs.json' --plot '" + png + "'");
   ASSERT_EQ(run.status, 0) << run.output;
   // Each pack's row: levels, easiest, median, hardest, mean, stars to open, stars before.
-  for (const char* row : {"Beginner           50     2", "Medium             50     9",
-                          "Master             50    38"}) {
+  for (const char* row : {"Beginner           50     2", "Medium             50    12",
+                          "Grandmaster        50    43"}) {
     EXPECT_NE(run.output.find(row), std::string::npos) << row << "\n" << run.output;
   }
   EXPECT_NE(run.output.find("240           600\n"), std::string::npos) << run.output;

@@ -216,32 +216,32 @@ class DesktopConventions : public ::testing::Test {
   }
 };
 
-TEST_F(DesktopConventions, TheWheelScrollsThePackListToTheMasterPack) {
+TEST_F(DesktopConventions, TheWheelScrollsThePackListToTheLastPack) {
   auto f = OpenPuzzle();
   ASSERT_TRUE(f);
   eng::GameObject* list = Find("PackList");
-  eng::GameObject* master = Find("Pack_4");
-  ASSERT_TRUE(list && master);
+  eng::GameObject* last = Find("Pack_19");
+  ASSERT_TRUE(list && last);
   eng::Rect clip = list->GetComponent<eng::RectTransform>()->WorldRect();
   auto inView = [&] {
-    eng::Rect pack = master->GetComponent<eng::RectTransform>()->WorldRect();
+    eng::Rect pack = last->GetComponent<eng::RectTransform>()->WorldRect();
     return clip.Contains(pack.min) && clip.Contains(pack.max);
   };
-  ASSERT_FALSE(inView()) << "the fifth pack already shows";
+  ASSERT_FALSE(inView()) << "the last pack already shows";
   const glm::vec2 over = CentreOf(*f, list);
   desktop_test::PushMouse(*f, SDL_MOUSEMOTION, over);
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 24; ++i) {
     PushWheel(*f, over, -1.0f);
     Frames(*f, 1);
   }
   Frames(*f, 20);
   auto* view = list->GetComponent<eng::ScrollRect>();
   EXPECT_LT(view->normalizedPosition().y, 0.01f);  // at the bottom end
-  EXPECT_TRUE(inView()) << "Master is still cut off";
-  EXPECT_EQ(TextOf("Pack_4/gameModeText"), "Master");
-  EXPECT_TRUE(Reachable(master));
+  EXPECT_TRUE(inView()) << "the last pack is still cut off";
+  EXPECT_EQ(TextOf("Pack_19/gameModeText"), "Grandmaster");
+  EXPECT_TRUE(Reachable(last));
   // And back up: the wheel away from the player shows the first pack again.
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 24; ++i) {
     PushWheel(*f, over, 1.0f);
     Frames(*f, 1);
   }

@@ -1,5 +1,8 @@
 #include "puzzle/game/redevud_izi_game_manager.h"
 
+#include <algorithm>
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/fresh_run.h"
@@ -138,7 +141,84 @@ std::vector<GameModeInfor> RedevudIziGameManager::LoadPacks(const std::string& p
     return {};
   }
   eng::Log::Info("[RedevudIziGameManager] {} puzzle packs from {}", file.packs.size(), path);
+  MoveSavedProgress(file);
   return PacksFrom(file);
+}
+
+void RedevudIziGameManager::MoveSavedProgress(const puzzle::PackFile& file) {
+  const int32_t stored = eng::PlayerPrefs::GetInt("PuzzleLayout", 1);
+  if (file.layout <= 1 || stored >= file.layout) return;
+  auto key = [](const char* what, int pack, int stage) {
+    return std::string(what) + std::to_string(pack) + "_" + std::to_string(stage);
+  };
+  auto packKey = [](const char* what, int pack) { return what + std::to_string(pack); };
+  // Everything is read before anything is written: the new places reuse the old keys.
+  struct Saved {
+    int32_t star = 0, move = 0;
+    bool open = false;
+  };
+  std::map<int, int32_t> oldOpen;  // "Mode_" of every earlier pack
+  std::vector<std::vector<Saved>> saved(file.packs.size());
+  for (size_t p = 0; p < file.packs.size(); ++p) {
+    for (const puzzle::PackLevel& l : file.packs[p].levels) {
+      Saved s;
+      if (l.savedPack >= 0) {
+        if (!oldOpen.count(l.savedPack))
+          oldOpen[l.savedPack] = eng::PlayerPrefs::GetInt(packKey("Mode_", l.savedPack), 1);
+        s.star =
+            std::clamp(eng::PlayerPrefs::GetInt(key("Star_", l.savedPack, l.savedStage), 0), 0, 3);
+        s.move = std::max(0, eng::PlayerPrefs::GetInt(key("Move_", l.savedPack, l.savedStage), 0));
+        s.open = l.savedStage <= oldOpen[l.savedPack];
+      }
+      saved[p].push_back(s);
+    }
+  }
+  // A first start has nothing to move: the layout is only noted.
+  bool anything = false;
+  for (const auto& [pack, open] : oldOpen) {
+    anything = anything || eng::PlayerPrefs::HasKey(packKey("Mode_", pack)) ||
+               eng::PlayerPrefs::HasKey(packKey("TotalStar_", pack));
+  }
+  for (const auto& pack : saved)
+    for (const Saved& s : pack) anything = anything || s.star || s.move;
+  if (!anything) {
+    eng::PlayerPrefs::SetInt("PuzzleLayout", file.layout);
+    eng::PlayerPrefs::Save();
+    return;
+  }
+  // The earlier places are cleared, then every level and pack gets its own values.
+  for (size_t p = 0; p < file.packs.size(); ++p) {
+    for (const puzzle::PackLevel& l : file.packs[p].levels) {
+      if (l.savedPack < 0) continue;
+      eng::PlayerPrefs::SetInt(key("Star_", l.savedPack, l.savedStage), 0);
+      eng::PlayerPrefs::SetInt(key("Move_", l.savedPack, l.savedStage), 0);
+    }
+  }
+  for (const auto& [pack, open] : oldOpen) {
+    eng::PlayerPrefs::SetInt(packKey("Mode_", pack), 1);
+    eng::PlayerPrefs::SetInt(packKey("TotalStar_", pack), 0);
+  }
+  int moved = 0;
+  for (size_t p = 0; p < file.packs.size(); ++p) {
+    const int id = static_cast<int>(p);
+    int32_t stars = 0, open = 1;
+    for (size_t i = 0; i < saved[p].size(); ++i) {
+      const Saved& s = saved[p][i];
+      const int stage = static_cast<int>(i) + 1;
+      stars += s.star;
+      // A level open before stays open, and so do the levels before it in its new pack.
+      if (s.open) open = std::max(open, stage);
+      if (s.star) eng::PlayerPrefs::SetInt(key("Star_", id, stage), s.star);
+      if (s.move) eng::PlayerPrefs::SetInt(key("Move_", id, stage), s.move);
+      moved += s.star || s.move ? 1 : 0;
+    }
+    eng::PlayerPrefs::SetInt(packKey("TotalStar_", id), stars);
+    eng::PlayerPrefs::SetInt(packKey("Mode_", id), open);
+  }
+  eng::PlayerPrefs::SetInt("PuzzleLayout", file.layout);
+  eng::PlayerPrefs::Save();
+  eng::Log::Info("[RedevudIziGameManager] puzzle progress moved to pack layout {}: {} levels",
+                 file.layout, moved);
 }
 
 // ---------------------------------------------------------------- lifecycle

@@ -91,6 +91,10 @@ class RedevudIziGameManager : public eng::Behaviour {
   static std::vector<GameModeInfor> PacksFrom(const puzzle::PackFile& file);
   // Loads the pack file at `path`; every problem is logged with the file, pack and level.
   static std::vector<GameModeInfor> LoadPacks(const std::string& path);
+  // Once per pack layout ("PuzzleLayout", 1 until then): the saved stars, best moves and open
+  // levels of every level that carries its earlier place go to its place in `file`, and the
+  // packs' star totals and open levels follow, so that a new layout loses no progress.
+  static void MoveSavedProgress(const puzzle::PackFile& file);
 
   void SelectedGameMode(int position);
   const std::vector<GameModeInfor>& GetAllGameMode() const { return gameModeInfors; }

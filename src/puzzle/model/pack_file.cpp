@@ -58,6 +58,10 @@ bool LoadPackText(std::string_view text, std::string_view source, PackFile* out,
     say("no \"packs\" array");
     return false;
   }
+  if (doc.contains("layout") && (!ReadInt32(doc, "layout", &out->layout) || out->layout < 1)) {
+    say("\"layout\" is not a whole number from 1; reading 1");
+    out->layout = 1;
+  }
   const json& packs = doc["packs"];
   for (size_t p = 0; p < packs.size(); ++p) {
     const json& jp = packs[p];
@@ -111,6 +115,19 @@ bool LoadPackText(std::string_view text, std::string_view source, PackFile* out,
         std::vector<BlockInfor> blocks;
         std::vector<HintInfor> hints;
         problem = ParseLevelTexts(level.data, level.hintData, &blocks, &hints);
+        auto saved = jl.find("savedAs");
+        if (saved != jl.end()) {
+          if (saved->is_array() && saved->size() == 2 && (*saved)[0].is_number_integer() &&
+              (*saved)[1].is_number_integer() && (*saved)[0].get<int64_t>() >= 0 &&
+              (*saved)[0].get<int64_t>() < 1000 && (*saved)[1].get<int64_t>() >= 1 &&
+              (*saved)[1].get<int64_t>() <= 100000) {
+            level.savedPack = (*saved)[0].get<int32_t>();
+            level.savedStage = (*saved)[1].get<int32_t>();
+          } else {
+            say(where + ", level " + std::to_string(i + 1) +
+                ": \"savedAs\" is not [pack, level]; its earlier progress stays where it is");
+          }
+        }
       }
       if (!problem.empty()) {
         level.playable = false;
@@ -147,7 +164,8 @@ bool LoadPackFile(const std::string& path, PackFile* out, std::vector<std::strin
 }
 
 std::string WritePackText(const PackFile& file) {
-  std::string s = "{\"packs\":[\n";
+  std::string s = file.layout > 1 ? "{\"layout\":" + std::to_string(file.layout) + ",\"packs\":[\n"
+                                  : "{\"packs\":[\n";
   for (size_t p = 0; p < file.packs.size(); ++p) {
     const PackRecord& pack = file.packs[p];
     s += "{\"nameGameMode\":" + json(pack.nameGameMode).dump() +
@@ -155,7 +173,12 @@ std::string WritePackText(const PackFile& file) {
          ",\"starRequest\":" + std::to_string(pack.starRequest) + ",\"levels\":[\n";
     for (size_t i = 0; i < pack.levels.size(); ++i) {
       s += "{\"data\":" + json(pack.levels[i].data).dump() +
-           ",\"hintData\":" + json(pack.levels[i].hintData).dump() + "}";
+           ",\"hintData\":" + json(pack.levels[i].hintData).dump();
+      if (pack.levels[i].savedPack >= 0) {
+        s += ",\"savedAs\":[" + std::to_string(pack.levels[i].savedPack) + "," +
+             std::to_string(pack.levels[i].savedStage) + "]";
+      }
+      s += "}";
       s += i + 1 < pack.levels.size() ? ",\n" : "\n";
     }
     s += p + 1 < file.packs.size() ? "]},\n" : "]}\n";

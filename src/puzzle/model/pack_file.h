@@ -1,8 +1,9 @@
 #pragma once
 // The puzzle's pack file (content/puzzle/packs.json):
 //
-//   {"packs":[{"nameGameMode":"Beginner","idGameMode":0,"starRequest":0,
-//              "levels":[{"data":BLOCK_TEXT,"hintData":HINT_TEXT}, ...]}, ...]}
+//   {"layout":2,"packs":[{"nameGameMode":"Beginner","idGameMode":0,"starRequest":0,
+//              "levels":[{"data":BLOCK_TEXT,"hintData":HINT_TEXT,"savedAs":[0,1]}, ...]},
+//              ...]}
 //
 // where each BLOCK_TEXT and HINT_TEXT is a level text in the wrapper form, kept as a JSON
 // string. Loading never fails on one bad level: the level is kept, marked unplayable, and a
@@ -23,6 +24,10 @@ struct PackLevel {
   std::string hintData;  // hint text
   bool playable = true;  // false when a text does not parse or the layout cannot be played
   std::string error;     // why the level is unplayable
+  // Where the level stood in the first pack layout ("savedAs":[pack, stage]), whose saved
+  // progress keys it still owns until the game moves them; -1 when it is new since.
+  int32_t savedPack = -1;
+  int32_t savedStage = 0;
 };
 
 struct PackRecord {
@@ -34,6 +39,9 @@ struct PackRecord {
 
 struct PackFile {
   std::vector<PackRecord> packs;
+  // 1 for the first layout of five packs; a later layout moves the saved progress of the
+  // levels that carry "savedAs" once, when the game first meets it.
+  int32_t layout = 1;
 };
 
 // "pack \"NAME\" (POSITION)" for messages, the name cut to a bounded length.

@@ -3,11 +3,13 @@
 //   tightspot-puzzle solve BOARD            optimal solution of one board
 //   tightspot-puzzle solve --boards FILE    one line "MOVES HINT_TEXT" per board
 //   tightspot-puzzle generate --out FILE    make packs
+//   tightspot-puzzle generate --walk --keep FILE --out FILE   make the shipped twenty packs
 //   tightspot-puzzle verify FILE            check a pack file
 //   tightspot-puzzle stats FILE [--plot PNG] the difficulty curve of a pack file
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include <CLI/CLI.hpp>
 
 #include "puzzle/model/board.h"
+#include "puzzle/model/cluster_walk.h"
 #include "puzzle/model/generator.h"
 #include "puzzle/model/level_format.h"
 #include "puzzle/model/pack_file.h"
@@ -230,6 +233,102 @@ int Generate(const std::vector<std::string>& packTexts, int levels, puzzle::Gene
   return 0;
 }
 
+// The shipped content: a walk over the cluster graph around the levels of `keepPath`, which are
+// all shipped again (with where their saved progress was kept).
+int Walk(const std::string& keepPath, puzzle::WalkOptions opt, int levels,
+         const std::string& outPath, bool quiet) {
+  puzzle::WalkPlan plan = puzzle::DefaultWalkPlan();
+  plan.levelsPerPack = levels;
+  plan.starRequests = puzzle::StarPace(static_cast<int>(plan.names.size()), levels);
+  std::vector<puzzle::SeedLevel> seeds;
+  std::vector<puzzle::PackLevel> seedTexts;
+  if (!keepPath.empty()) {
+    puzzle::PackFile kept;
+    std::vector<std::string> messages;
+    if (!puzzle::LoadPackFile(keepPath, &kept, &messages) || !messages.empty()) {
+      for (const std::string& m : messages) std::cerr << m << "\n";
+      std::cerr << "tightspot-puzzle generate: the levels to keep must load cleanly\n";
+      return 1;
+    }
+    for (size_t p = 0; p < kept.packs.size(); ++p) {
+      for (size_t i = 0; i < kept.packs[p].levels.size(); ++i) {
+        puzzle::PackLevel level = kept.packs[p].levels[i];
+        puzzle::LevelCheck check = puzzle::CheckLevel(level.data, level.hintData);
+        if (!check.ok) {
+          std::cerr << "tightspot-puzzle generate: " << keepPath << ": "
+                    << puzzle::PackLabel(kept.packs[p], p) << ", level " << i + 1 << ": "
+                    << check.error << "\n";
+          return 1;
+        }
+        // A level that keeps its saved progress where it was keeps that place.
+        if (level.savedPack < 0) {
+          level.savedPack = static_cast<int32_t>(p);
+          level.savedStage = static_cast<int32_t>(i + 1);
+        }
+        seeds.push_back({*puzzle::ParseBoardString(check.board), check.optimalMoves});
+        seedTexts.push_back(level);
+      }
+    }
+  }
+  const auto started = std::chrono::steady_clock::now();
+  if (!quiet) {
+    opt.progress = [started](const std::string& line) {
+      const double s =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      std::cerr << "[" << static_cast<int>(s) << " s] " << line << "\n";
+    };
+  }
+  if (!opt.progressFile.empty()) {
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    opt.keepGoing = [] { return interrupted == 0; };
+  }
+  std::vector<puzzle::WalkPack> packs;
+  puzzle::WalkStats stats;
+  std::string error;
+  if (!puzzle::WalkClusters(plan, seeds, opt, &packs, &stats, &error)) {
+    std::cerr << "tightspot-puzzle generate: " << error << "\n";
+    return 1;
+  }
+  puzzle::PackFile file;
+  file.layout = 2;
+  for (size_t p = 0; p < packs.size(); ++p) {
+    puzzle::PackRecord record;
+    record.nameGameMode = packs[p].name;
+    record.idGameMode = static_cast<int32_t>(p);
+    record.starRequest = packs[p].starRequest;
+    for (const auto& level : packs[p].levels) {
+      if (level.seed >= 0) {
+        record.levels.push_back(seedTexts[level.seed]);
+        continue;
+      }
+      puzzle::PackLevel l;
+      l.data = JsonHelper::ToJson(level.level.board.ToRecords());
+      l.hintData = JsonHelper::ToJson(level.level.hints);
+      record.levels.push_back(l);
+    }
+    file.packs.push_back(record);
+    if (!quiet) {
+      std::cerr << record.nameGameMode << ": " << packs[p].levels.front().level.moves << " to "
+                << packs[p].levels.back().level.moves << " moves, " << record.starRequest
+                << " stars to open\n";
+    }
+  }
+  if (!quiet) {
+    std::cerr << stats.rounds << " rounds, " << stats.clustersSearched << " cluster searches, "
+              << stats.poolSize << " clusters kept\n";
+  }
+  if (outPath == "-") {
+    std::cout << puzzle::WritePackText(file);
+    return 0;
+  }
+  if (!puzzle::SavePackFile(outPath, file, &error)) {
+    std::cerr << "tightspot-puzzle generate: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 int Verify(const std::string& path) {
   puzzle::PackFile file;
   std::vector<std::string> messages;
@@ -239,6 +338,8 @@ int Verify(const std::string& path) {
   if (!loaded) return 1;
   std::set<std::string> seen;
   int levels = 0;
+  std::vector<puzzle::Board> boards;
+  std::vector<std::string> places;
   for (size_t p = 0; p < file.packs.size(); ++p) {
     const puzzle::PackRecord& pack = file.packs[p];
     int low = 1 << 30, high = -1;
@@ -259,12 +360,21 @@ int Verify(const std::string& path) {
                   << ")\n";
         ++failures;
       }
+      boards.push_back(*puzzle::ParseBoardString(check.board));
+      places.push_back(puzzle::PackLabel(pack, p) + ", level " + std::to_string(i + 1));
       low = std::min(low, check.optimalMoves);
       high = std::max(high, check.optimalMoves);
     }
     std::cout << util::Clip(pack.nameGameMode) << ": " << pack.levels.size() << " levels";
     if (high >= 0) std::cout << ", " << low << " to " << high << " moves";
     std::cout << ", " << pack.starRequest << " stars to open\n";
+  }
+  // Levels one can reach from another by moves are the same puzzle.
+  for (const auto& [earlier, later] : puzzle::SharedClusters(boards)) {
+    if (boards[earlier] == boards[later]) continue;  // reported above
+    std::cerr << path << ": " << places[later] << ": reachable by moves from " << places[earlier]
+              << ", the same puzzle\n";
+    ++failures;
   }
   if (failures) {
     std::cerr << "verify: " << failures << " problem(s) in " << path << "\n";
@@ -320,11 +430,26 @@ int main(int argc, char** argv) {
                        "the same options goes on from there and makes the same packs. Ctrl-C "
                        "stops after the round under way");
   generate->add_flag("--quiet", quiet, "No progress lines");
+  bool walk = false;
+  std::string keepPath;
+  puzzle::WalkOptions walkOpt;
+  generate->add_flag("--walk", walk,
+                     "Make the shipped twenty packs by walking from cluster to cluster (one block "
+                     "added, removed or moved) instead of separate search runs");
+  generate->add_option("--keep", keepPath,
+                       "With --walk: a pack file whose levels are all kept (their saved "
+                       "progress goes with them)");
+  generate->add_option("--rounds", walkOpt.rounds, "With --walk: rounds of expansions")
+      ->check(CLI::PositiveNumber);
+  generate
+      ->add_option("--expand", walkOpt.expandPerRound, "With --walk: clusters expanded per round")
+      ->check(CLI::PositiveNumber);
 
   auto* verify = app.add_subcommand(
       "verify",
       "Check a pack file: every level parses and can be played, its hints replay legally and "
-      "solve it, and they are as short as the optimal solution");
+      "solve it, they are as short as the optimal solution, and no level can be reached by moves "
+      "from another");
   std::string verifyPath;
   verify->add_option("file", verifyPath, "Pack file")->required();
 
@@ -362,6 +487,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     return SolveOne(board);
+  }
+  if (generate->parsed() && walk) {
+    walkOpt.threads = opt.threads;
+    walkOpt.progressFile = opt.progressFile;
+    return Walk(keepPath, walkOpt, levels, outPath, quiet);
   }
   if (generate->parsed()) return Generate(packTexts, levels, opt, outPath, quiet);
   if (stats->parsed()) return puzzle_tool::Stats(statsPath, plotPath);

@@ -164,7 +164,7 @@ bool Plot(const std::vector<PackRow>& rows, const std::string& source, const std
   }
   top = (top + 9) / 10 * 10;
   const int left = 60, right = 20, upper = 84, lower = 40;
-  const int bar = std::clamp(1000 / std::max<int>(static_cast<int>(total), 1), 1, 12);
+  const int bar = std::clamp(2000 / std::max<int>(static_cast<int>(total), 1), 1, 12);
   const int plotW = bar * static_cast<int>(std::max<size_t>(total, 1));
   const int plotH = 360;
   const int w = left + plotW + right, h = upper + plotH + lower;
@@ -196,8 +196,18 @@ bool Plot(const std::vector<PackRow>& rows, const std::string& source, const std
       pic.Fill(x, yOf(l.moves), x + bar - gap, upper + plotH, l.sound ? colour : Rgb{220, 40, 40});
     }
     if (p > 0) pic.Fill(x0 - 1, upper - 40, x0, upper + plotH, dim);
-    pic.Text(x0 + 4, upper - 38, pack.name, colour);
-    pic.Text(x0 + 4, upper - 20, "opens at " + std::to_string(pack.starRequest) + " stars", dim);
+    // Many packs leave little room over each: smaller letters and the short form then.
+    const int room = static_cast<int>(pack.levels.size()) * bar - 6;
+    const std::string opens = "opens at " + std::to_string(pack.starRequest) + " stars";
+    if (Picture::TextWidth(pack.name) <= room && Picture::TextWidth(opens) <= room) {
+      pic.Text(x0 + 4, upper - 38, pack.name, colour);
+      pic.Text(x0 + 4, upper - 20, opens, dim);
+    } else {
+      std::string name = pack.name;
+      while (name.size() > 1 && Picture::TextWidth(name, 1) > room) name.pop_back();
+      pic.Text(x0 + 4, upper - 36, name, colour, 1);
+      pic.Text(x0 + 4, upper - 22, std::to_string(pack.starRequest) + " stars", dim, 1);
+    }
     at += pack.levels.size();
   }
   pic.Fill(left, upper + plotH, left + plotW, upper + plotH + 1, ink);
