@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -224,6 +225,8 @@ bool ReadPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, Model
     const tinygltf::Material& mat = m.materials[static_cast<size_t>(p.material)];
     out.baseColor = Vec4(mat.pbrMetallicRoughness.baseColorFactor, out.baseColor);
     out.emissive = glm::vec3(Vec4(mat.emissiveFactor, glm::vec4(0.0f)));
+    const double r = mat.pbrMetallicRoughness.roughnessFactor;
+    out.roughness = std::isfinite(r) ? static_cast<float>(std::clamp(r, 0.0, 1.0)) : 1.0f;
   }
   return true;
 }
