@@ -18,8 +18,8 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-constexpr int kShadowSize = 2048;           // texels a side of the sun's depth texture
-constexpr float kShadowHalfExtent = 36.0f;  // metres from the middle of the shadowed square
+constexpr int kShadowSize = 1024;           // texels a side of the sun's depth texture
+constexpr float kShadowHalfExtent = 30.0f;  // metres from the middle of the shadowed square
 constexpr int kMaxSpots = 4;
 
 const char* kVertexBody = R"(
@@ -89,12 +89,8 @@ float Sun(vec3 n) {
   vec3 c = p.xyz / p.w;
   float edge = max(abs(c.x - 0.5), abs(c.y - 0.5));
   if (edge > 0.5 || c.z > 1.0) return 1.0;
-  float t = uShadowParams.x;
-  float s = SHADOW(uShadowMap, vec3(c.xy + vec2(-0.6, -0.6) * t, c.z));
-  s += SHADOW(uShadowMap, vec3(c.xy + vec2(0.6, -0.6) * t, c.z));
-  s += SHADOW(uShadowMap, vec3(c.xy + vec2(-0.6, 0.6) * t, c.z));
-  s += SHADOW(uShadowMap, vec3(c.xy + vec2(0.6, 0.6) * t, c.z));
-  s *= 0.25;
+  // One filtered lookup: the texture's linear filter blends the 2x2 comparisons around it.
+  float s = SHADOW(uShadowMap, c);
   // Fade out towards the square's border, so its end is not a line on the ground.
   s = mix(s, 1.0, smoothstep(0.4, 0.5, edge));
   return mix(1.0, s, uShadowParams.w);
@@ -106,6 +102,7 @@ float Line(float d, float halfWidth) {
   return 1.0 - smoothstep(halfWidth - w, halfWidth + w, abs(d));
 }
 
+#ifdef FULL
 float PaintMask() {
   vec2 m = vLocal.xz * uPaint.zw;  // metres from the middle of the face
   vec2 h = 0.5 * uPaint.zw;
@@ -127,6 +124,7 @@ float PaintMask() {
   float far = Line(m.y * endZ - (h.y - 0.08), 0.08) * step(abs(m.x), h.x);
   return max(side, far);
 }
+#endif
 
 void main() {
   vec3 n = normalize(vNormal);
@@ -136,11 +134,13 @@ void main() {
   vec3 v = normalize(toEye);
   vec4 base = uColor;
   float rough = uRoughness;
+#ifdef FULL
   if (uPaint.x > 0.5 && n.y > 0.5) {
     float m = PaintMask();
     base = mix(base, uPaintColor, m);
     rough = mix(rough, 0.5, m);
   }
+#endif
   vec3 l = -normalize(uLightDir);
   float diff = max(dot(n, l), 0.0);
   float sun = diff > 0.0 ? Sun(n) : 1.0;
@@ -153,13 +153,17 @@ void main() {
   float shin = clamp(2.0 / (r * r * r * r) - 2.0, 1.0, 2048.0);
   vec3 h = normalize(v + l);
   float ndv = max(dot(n, v), 0.0);
-  float fres = 0.04 + 0.96 * pow(1.0 - max(dot(v, h), 0.0), 5.0);
+  float vh = 1.0 - max(dot(v, h), 0.0), vh2 = vh * vh;
+  float fres = 0.04 + 0.96 * vh2 * vh2 * vh;
   float spec = pow(max(dot(n, h), 0.0), shin) * (shin + 8.0) / 25.0 * fres;
   lit += uLightColor * spec * diff * sun;
   float gloss = (1.0 - r) * (1.0 - r);
+  float nv = 1.0 - ndv, nv2 = nv * nv;
   lit += mix(uFogColor, uSkyTop, clamp(n.y, 0.0, 1.0)) * gloss * 0.5 *
-         (0.04 + 0.96 * pow(1.0 - ndv, 5.0));
+         (0.04 + 0.96 * nv2 * nv2 * nv);
+#ifdef FULL
   // Spot lights (headlights) on the surfaces before them.
+  {
   for (int i = 0; i < 4; ++i) {
     if (i >= uSpotCount) break;
     vec3 d = uSpotPos[i] - vWorld;
@@ -170,6 +174,8 @@ void main() {
     // Softened for the low, grazing beam of a lamp on the road.
     lit += base.rgb * uSpotColor[i] * pow(max(dot(n, ld), 0.0), 0.4) * fall * fall * cone;
   }
+  }
+#endif
   lit += uEmission;
   vec3 c = mix(lit, base.rgb, uEmissive);
   float dd = length(toEye);
@@ -211,7 +217,7 @@ IN vec3 aPos;
 OUT vec2 vNdc;
 void main() {
   vNdc = aPos.xy;
-  gl_Position = vec4(aPos.xy, 0.999, 1.0);
+  gl_Position = vec4(aPos.xy, 1.0, 1.0);  // at the far plane: only where nothing was drawn
 }
 )";
 
@@ -415,7 +421,8 @@ Renderer3D::~Renderer3D() {
   }
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   if (shadowTex_) glDeleteTextures(1, &shadowTex_);
-  if (program_) glDeleteProgram(program_);
+  for (MainProgram* p : {&plain_, &full_})
+    if (p->id) glDeleteProgram(p->id);
   if (depthProgram_) glDeleteProgram(depthProgram_);
   if (skyProgram_) glDeleteProgram(skyProgram_);
 }
@@ -429,43 +436,33 @@ bool Renderer3D::Init(GlFlavor flavor) {
                            ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                              "precision highp sampler2DShadow;\n"
                            : "#version 120\n";
-  program_ = Link(Compile(GL_VERTEX_SHADER, header + kVertexBody),
-                  Compile(GL_FRAGMENT_SHADER, header + kFragmentBody), "the 3D");
-  if (!program_) return false;
-  uModel_ = glGetUniformLocation(program_, "uModel");
-  uViewProj_ = glGetUniformLocation(program_, "uViewProj");
-  uNormalMat_ = glGetUniformLocation(program_, "uNormalMat");
-  uColor_ = glGetUniformLocation(program_, "uColor");
-  uLightDir_ = glGetUniformLocation(program_, "uLightDir");
-  uLightColor_ = glGetUniformLocation(program_, "uLightColor");
-  uAmbient_ = glGetUniformLocation(program_, "uAmbient");
-  uAmbientColor_ = glGetUniformLocation(program_, "uAmbientColor");
-  uEmissive_ = glGetUniformLocation(program_, "uEmissive");
-  uEmission_ = glGetUniformLocation(program_, "uEmission");
-  uRoughness_ = glGetUniformLocation(program_, "uRoughness");
-  uEye_ = glGetUniformLocation(program_, "uEye");
-  uFogColor_ = glGetUniformLocation(program_, "uFogColor");
-  uSkyTop_ = glGetUniformLocation(program_, "uSkyTop");
-  uFog_ = glGetUniformLocation(program_, "uFog");
-  uShadowMat_ = glGetUniformLocation(program_, "uShadowMat");
-  uShadowMap_ = glGetUniformLocation(program_, "uShadowMap");
-  uShadowParams_ = glGetUniformLocation(program_, "uShadowParams");
-  uPaint_ = glGetUniformLocation(program_, "uPaint");
-  uPaintColor_ = glGetUniformLocation(program_, "uPaintColor");
-  uSpotCount_ = glGetUniformLocation(program_, "uSpotCount");
-  uSpotPos_ = glGetUniformLocation(program_, "uSpotPos");
-  uSpotDir_ = glGetUniformLocation(program_, "uSpotDir");
-  uSpotColor_ = glGetUniformLocation(program_, "uSpotColor");
-  uSpotCone_ = glGetUniformLocation(program_, "uSpotCone");
-  glUseProgram(program_);
-  glUniform1i(uShadowMap_, 1);  // texture unit 1: unit 0 stays the UI's
-  glUseProgram(0);
+  if (!InitMain(plain_, header) || !InitMain(full_, header + "#define FULL 1\n")) return false;
   Upload(box_, BoxMesh());
   Upload(cylinder_, CylinderMesh(32));
   Upload(plane_, PlaneMesh());
   Upload(ring_, RingMesh(48));
   if (!InitSky(header)) eng::Log::Warn("[Desktop] no sky shader: the sky is a flat colour");
   if (!InitShadowMap()) eng::Log::Warn("[Desktop] no shadow map: the sun casts no shadows");
+  return true;
+}
+
+bool Renderer3D::InitMain(MainProgram& p, const std::string& header) {
+  p.id = Link(Compile(GL_VERTEX_SHADER, header + kVertexBody),
+              Compile(GL_FRAGMENT_SHADER, header + kFragmentBody), "the 3D");
+  if (!p.id) return false;
+  auto at = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
+  p.uModel = at("uModel"), p.uViewProj = at("uViewProj"), p.uNormalMat = at("uNormalMat");
+  p.uColor = at("uColor"), p.uLightDir = at("uLightDir"), p.uLightColor = at("uLightColor");
+  p.uAmbient = at("uAmbient"), p.uAmbientColor = at("uAmbientColor");
+  p.uEmissive = at("uEmissive"), p.uEmission = at("uEmission"), p.uRoughness = at("uRoughness");
+  p.uEye = at("uEye"), p.uFogColor = at("uFogColor"), p.uSkyTop = at("uSkyTop");
+  p.uFog = at("uFog"), p.uShadowMat = at("uShadowMat"), p.uShadowMap = at("uShadowMap");
+  p.uShadowParams = at("uShadowParams"), p.uPaint = at("uPaint");
+  p.uPaintColor = at("uPaintColor"), p.uSpotCount = at("uSpotCount"), p.uSpotPos = at("uSpotPos");
+  p.uSpotDir = at("uSpotDir"), p.uSpotColor = at("uSpotColor"), p.uSpotCone = at("uSpotCone");
+  glUseProgram(p.id);
+  glUniform1i(p.uShadowMap, 1);  // texture unit 1: unit 0 stays the UI's
+  glUseProgram(0);
   return true;
 }
 
@@ -748,98 +745,85 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
     glViewport(x, y, width, height);
   }
 
-  // The sky behind everything: the horizon colour rising to the zenith's, the sun's glow.
-  if (skyProgram_ && cam->drawSky) {
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glUseProgram(skyProgram_);
-    glm::mat4 inv = glm::inverse(viewProj);
-    glUniformMatrix4fv(uSkyInvViewProj_, 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(uSkyEye_, 1, glm::value_ptr(eye));
-    glUniform3fv(uSkyHorizon_, 1, glm::value_ptr(horizon));
-    glUniform3fv(uSkyZenith_, 1, glm::value_ptr(zenith));
-    glm::vec3 toSun = -lightDir;
-    glUniform3fv(uSkySun_, 1, glm::value_ptr(toSun));
-    glUniform3fv(uSkySunColor_, 1, glm::value_ptr(lightColor));
-    bindMesh(sky_);
-    glDrawArrays(GL_TRIANGLES, 0, sky_.count);
-    glDepthMask(GL_TRUE);
-  }
-
-  glUseProgram(program_);
-  glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniform3fv(uLightDir_, 1, glm::value_ptr(lightDir));
-  glUniform3fv(uLightColor_, 1, glm::value_ptr(lightColor));
-  glUniform1f(uAmbient_, ambient);
-  glUniform3fv(uAmbientColor_, 1, glm::value_ptr(ambientColor));
-  glUniform3fv(uEye_, 1, glm::value_ptr(eye));
-  glUniform3fv(uFogColor_, 1, glm::value_ptr(horizon));
-  glUniform3fv(uSkyTop_, 1, glm::value_ptr(zenith));
   float farFog = std::min(cam->farClip, 260.0f);
-  glUniform2f(uFog_, farFog * 0.45f, farFog);
-  glUniformMatrix4fv(uShadowMat_, 1, GL_FALSE, glm::value_ptr(shadowMat));
   // The shadows are as deep as the sun is strong against the sky's light.
   const float depthOfShade = std::clamp(1.1f - ambient, 0.3f, 1.0f);
-  glUniform4f(uShadowParams_, 1.0f / kShadowSize, 2.5f * (2.0f * kShadowHalfExtent / kShadowSize),
-              shadows ? 1.0f : 0.0f, depthOfShade);
-  if (shadows) {
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glActiveTexture(GL_TEXTURE0);
-  }
   // The nearest spot lights.
   const size_t spotCount = std::min<size_t>(fr.spots.size(), kMaxSpots);
   std::partial_sort(fr.spots.begin(), fr.spots.begin() + static_cast<std::ptrdiff_t>(spotCount),
                     fr.spots.end(),
                     [](const SpotRec& a, const SpotRec& b) { return a.score < b.score; });
-  {
-    glm::vec3 pos[kMaxSpots], dir[kMaxSpots], col[kMaxSpots], cone[kMaxSpots];
-    for (size_t i = 0; i < spotCount; ++i)
-      pos[i] = fr.spots[i].pos, dir[i] = fr.spots[i].dir, col[i] = fr.spots[i].color,
-      cone[i] = fr.spots[i].cone;
-    glUniform1i(uSpotCount_, static_cast<GLint>(spotCount));
+  glm::vec3 spotPos[kMaxSpots], spotDir[kMaxSpots], spotCol[kMaxSpots], spotCone[kMaxSpots];
+  for (size_t i = 0; i < spotCount; ++i)
+    spotPos[i] = fr.spots[i].pos, spotDir[i] = fr.spots[i].dir, spotCol[i] = fr.spots[i].color,
+    spotCone[i] = fr.spots[i].cone;
+  for (const MainProgram* p : {&plain_, &full_}) {
+    glUseProgram(p->id);
+    glUniformMatrix4fv(p->uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(p->uLightDir, 1, glm::value_ptr(lightDir));
+    glUniform3fv(p->uLightColor, 1, glm::value_ptr(lightColor));
+    glUniform1f(p->uAmbient, ambient);
+    glUniform3fv(p->uAmbientColor, 1, glm::value_ptr(ambientColor));
+    glUniform3fv(p->uEye, 1, glm::value_ptr(eye));
+    glUniform3fv(p->uFogColor, 1, glm::value_ptr(horizon));
+    glUniform3fv(p->uSkyTop, 1, glm::value_ptr(zenith));
+    glUniform2f(p->uFog, farFog * 0.45f, farFog);
+    glUniformMatrix4fv(p->uShadowMat, 1, GL_FALSE, glm::value_ptr(shadowMat));
+    glUniform4f(p->uShadowParams, 1.0f / kShadowSize,
+                2.5f * (2.0f * kShadowHalfExtent / kShadowSize), shadows ? 1.0f : 0.0f,
+                depthOfShade);
+    glUniform1i(p->uSpotCount, static_cast<GLint>(spotCount));
     if (spotCount) {
       const auto n = static_cast<GLsizei>(spotCount);
-      glUniform3fv(uSpotPos_, n, glm::value_ptr(pos[0]));
-      glUniform3fv(uSpotDir_, n, glm::value_ptr(dir[0]));
-      glUniform3fv(uSpotColor_, n, glm::value_ptr(col[0]));
-      glUniform3fv(uSpotCone_, n, glm::value_ptr(cone[0]));
+      glUniform3fv(p->uSpotPos, n, glm::value_ptr(spotPos[0]));
+      glUniform3fv(p->uSpotDir, n, glm::value_ptr(spotDir[0]));
+      glUniform3fv(p->uSpotColor, n, glm::value_ptr(spotCol[0]));
+      glUniform3fv(p->uSpotCone, n, glm::value_ptr(spotCone[0]));
     }
   }
-
+  if (shadows) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  // Spot lights fall on everything: then every surface takes the full program.
+  const MainProgram* current = nullptr;
+  auto use = [&](bool full) {
+    const MainProgram* p = full || spotCount ? &full_ : &plain_;
+    if (p != current) {
+      glUseProgram(p->id);
+      current = p;
+    }
+  };
+  use(false);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
 
-  glm::vec4 lastPaint(-1.0f);
-  auto setPaint = [&](const glm::vec4& p, const glm::vec4& colour) {
-    if (p == lastPaint && p.x == 0.0f) return;
-    lastPaint = p;
-    glUniform4fv(uPaint_, 1, glm::value_ptr(p));
-    glUniform4fv(uPaintColor_, 1, glm::value_ptr(colour));
-  };
   auto drawMesh = [&](const Mesh& m, const glm::vec4& color, float unlit, glm::vec3 emission,
                       float roughness, const glm::mat4& model) {
     bindMesh(m);
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(model)));
-    glUniformMatrix4fv(uModel_, 1, GL_FALSE, glm::value_ptr(model));
-    glUniformMatrix3fv(uNormalMat_, 1, GL_FALSE, glm::value_ptr(nm));
-    glUniform4fv(uColor_, 1, glm::value_ptr(color));
-    glUniform1f(uEmissive_, unlit);
+    glUniformMatrix4fv(current->uModel, 1, GL_FALSE, glm::value_ptr(model));
+    glUniformMatrix3fv(current->uNormalMat, 1, GL_FALSE, glm::value_ptr(nm));
+    glUniform4fv(current->uColor, 1, glm::value_ptr(color));
+    glUniform1f(current->uEmissive, unlit);
     emission *= lampGlow;
-    glUniform3fv(uEmission_, 1, glm::value_ptr(emission));
-    glUniform1f(uRoughness_, roughness);
+    glUniform3fv(current->uEmission, 1, glm::value_ptr(emission));
+    glUniform1f(current->uRoughness, roughness);
     glDrawArrays(GL_TRIANGLES, 0, m.count);
   };
   auto drawOne = [&](const DrawRec& r) {
     const eng::Shape& s = *r.shape;
-    if (s.paint == eng::Shape::Paint::None) {
-      setPaint(glm::vec4(0.0f), s.paintColor);
-    } else {
-      const glm::vec3 size(glm::length(glm::vec3(r.model[0])), 0.0f,
-                           glm::length(glm::vec3(r.model[2])));
-      setPaint({s.paint == eng::Shape::Paint::Lanes ? 1.0f : 2.0f, s.paintOpenFront ? 1.0f : 0.0f,
-                size.x, size.z},
-               s.paintColor);
+    const bool painted = s.paint != eng::Shape::Paint::None;
+    use(painted);
+    if (current == &full_) {
+      const glm::vec4 paint(s.paint == eng::Shape::Paint::Lanes ? 1.0f
+                            : painted                           ? 2.0f
+                                                                : 0.0f,
+                            s.paintOpenFront ? 1.0f : 0.0f, glm::length(glm::vec3(r.model[0])),
+                            glm::length(glm::vec3(r.model[2])));
+      glUniform4fv(full_.uPaint, 1, glm::value_ptr(paint));
+      glUniform4fv(full_.uPaintColor, 1, glm::value_ptr(s.paintColor));
     }
     drawMesh(meshFor(s.kind), s.color, s.emissive ? 1.0f : 0.0f, s.emission, s.roughness, r.model);
   };
@@ -847,6 +831,8 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
   auto drawPart = [&](const MeshRec& r) {
     const eng::ModelPrimitive& p = *r.prim;
     const bool lamp = std::max({p.emissive.x, p.emissive.y, p.emissive.z}) > 0.0f;
+    use(false);
+    if (current == &full_) glUniform4f(full_.uPaint, 0.0f, 0.0f, 1.0f, 1.0f);
     if (lamp)
       drawMesh(ModelMesh(p, *r.owner), glm::vec4(p.emissive * 0.6f, 1.0f), 0.0f, p.emissive * 0.7f,
                0.3f, r.model);
@@ -875,8 +861,26 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
   glDepthFunc(GL_LEQUAL);
 
   for (size_t i = planes; i < opaque.size(); ++i) drawOne(opaque[i]);
-  setPaint(glm::vec4(0.0f), glm::vec4(1.0f));
   for (auto& r : meshes) drawPart(r);
+
+  // The sky behind the world: the horizon colour rising to the zenith's, and the sun's glow,
+  // drawn at the far plane where nothing solid was (each of its pixels shaded once).
+  if (skyProgram_ && cam->drawSky) {
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram_);
+    current = nullptr;
+    glm::mat4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(uSkyInvViewProj_, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(uSkyEye_, 1, glm::value_ptr(eye));
+    glUniform3fv(uSkyHorizon_, 1, glm::value_ptr(horizon));
+    glUniform3fv(uSkyZenith_, 1, glm::value_ptr(zenith));
+    glm::vec3 toSun = -lightDir;
+    glUniform3fv(uSkySun_, 1, glm::value_ptr(toSun));
+    glUniform3fv(uSkySunColor_, 1, glm::value_ptr(lightColor));
+    bindMesh(sky_);
+    glDrawArrays(GL_TRIANGLES, 0, sky_.count);
+    glDepthMask(GL_TRUE);
+  }
 
   // See-through shapes, far to near, over the solid ones.
   if (!clearShapes.empty()) {

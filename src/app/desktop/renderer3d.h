@@ -53,13 +53,20 @@ class Renderer3D {
 
   GlFlavor flavor_ = GlFlavor::Core33;
   bool useVao_ = true;
-  GLuint program_ = 0;
+  // The lit program in two builds: the plain one, and one that also paints markings and takes
+  // the spot lights (a branch costs its whole body in a software renderer, so a surface without
+  // either draws with the plain one).
+  struct MainProgram {
+    GLuint id = 0;
+    GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uLightDir = -1,
+          uLightColor = -1, uAmbient = -1, uEmissive = -1, uEye = -1, uFogColor = -1, uFog = -1,
+          uAmbientColor = -1, uSkyTop = -1, uEmission = -1, uRoughness = -1, uShadowMat = -1,
+          uShadowMap = -1, uShadowParams = -1, uPaint = -1, uPaintColor = -1, uSpotCount = -1,
+          uSpotPos = -1, uSpotDir = -1, uSpotColor = -1, uSpotCone = -1;
+  };
+  bool InitMain(MainProgram& p, const std::string& header);
+  MainProgram plain_, full_;
   GLint aPos_ = 0, aNormal_ = 1;
-  GLint uModel_ = -1, uViewProj_ = -1, uNormalMat_ = -1, uColor_ = -1, uLightDir_ = -1,
-        uLightColor_ = -1, uAmbient_ = -1, uEmissive_ = -1, uEye_ = -1, uFogColor_ = -1, uFog_ = -1;
-  GLint uAmbientColor_ = -1, uSkyTop_ = -1, uEmission_ = -1, uRoughness_ = -1, uShadowMat_ = -1,
-        uShadowMap_ = -1, uShadowParams_ = -1, uPaint_ = -1, uPaintColor_ = -1, uSpotCount_ = -1,
-        uSpotPos_ = -1, uSpotDir_ = -1, uSpotColor_ = -1, uSpotCone_ = -1;
   // The sun's depth pass: a depth texture drawn from the light, and its small program.
   GLuint depthProgram_ = 0, shadowTex_ = 0, shadowFbo_ = 0;
   GLint uDepthMvp_ = -1;
