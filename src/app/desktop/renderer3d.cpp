@@ -21,6 +21,10 @@ constexpr float kPi = 3.14159265f;
 constexpr int kShadowSize = 1024;           // texels a side of the sun's depth texture
 constexpr float kShadowHalfExtent = 30.0f;  // metres from the middle of the shadowed square
 constexpr int kMaxSpots = 4;
+// The lit program's builds: bit kFull paints markings and takes spot lights, bit kMatte leaves
+// out the highlight (for surfaces at least kMatteRoughness rough: ground, walls).
+constexpr int kFull = 1, kMatte = 2;
+constexpr float kMatteRoughness = 0.85f;
 
 const char* kVertexBody = R"(
 #if __VERSION__ >= 130
@@ -148,6 +152,7 @@ void main() {
   float hemi = 0.5 + 0.5 * n.y;
   vec3 amb = 1.3 * uAmbient * uAmbientColor * mix(vec3(0.62, 0.56, 0.50), vec3(1.0, 1.03, 1.10), hemi);
   vec3 lit = base.rgb * (amb + uLightColor * diff * sun * (1.0 - uAmbient));
+#ifndef MATTE
   // A highlight as sharp as the surface is smooth, and the sky's reflection at grazing angles.
   float r = clamp(rough, 0.05, 1.0);
   float shin = clamp(2.0 / (r * r * r * r) - 2.0, 1.0, 2048.0);
@@ -161,6 +166,7 @@ void main() {
   float nv = 1.0 - ndv, nv2 = nv * nv;
   lit += mix(uFogColor, uSkyTop, clamp(n.y, 0.0, 1.0)) * gloss * 0.5 *
          (0.04 + 0.96 * nv2 * nv2 * nv);
+#endif
 #ifdef FULL
   // Spot lights (headlights) on the surfaces before them.
   {
@@ -421,8 +427,8 @@ Renderer3D::~Renderer3D() {
   }
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
   if (shadowTex_) glDeleteTextures(1, &shadowTex_);
-  for (MainProgram* p : {&plain_, &full_})
-    if (p->id) glDeleteProgram(p->id);
+  for (MainProgram& p : programs_)
+    if (p.id) glDeleteProgram(p.id);
   if (depthProgram_) glDeleteProgram(depthProgram_);
   if (skyProgram_) glDeleteProgram(skyProgram_);
 }
@@ -436,7 +442,10 @@ bool Renderer3D::Init(GlFlavor flavor) {
                            ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                              "precision highp sampler2DShadow;\n"
                            : "#version 120\n";
-  if (!InitMain(plain_, header) || !InitMain(full_, header + "#define FULL 1\n")) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!InitMain(programs_[i], header + (i & kFull ? "#define FULL 1\n" : "") +
+                                    (i & kMatte ? "#define MATTE 1\n" : "")))
+      return false;
   Upload(box_, BoxMesh());
   Upload(cylinder_, CylinderMesh(32));
   Upload(plane_, PlaneMesh());
@@ -757,7 +766,8 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
   for (size_t i = 0; i < spotCount; ++i)
     spotPos[i] = fr.spots[i].pos, spotDir[i] = fr.spots[i].dir, spotCol[i] = fr.spots[i].color,
     spotCone[i] = fr.spots[i].cone;
-  for (const MainProgram* p : {&plain_, &full_}) {
+  for (const MainProgram& prog : programs_) {
+    const MainProgram* p = &prog;
     glUseProgram(p->id);
     glUniformMatrix4fv(p->uViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3fv(p->uLightDir, 1, glm::value_ptr(lightDir));
@@ -788,14 +798,15 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
   }
   // Spot lights fall on everything: then every surface takes the full program.
   const MainProgram* current = nullptr;
-  auto use = [&](bool full) {
-    const MainProgram* p = full || spotCount ? &full_ : &plain_;
+  auto use = [&](bool full, float roughness) {
+    const MainProgram* p =
+        &programs_[(full || spotCount ? kFull : 0) | (roughness >= kMatteRoughness ? kMatte : 0)];
     if (p != current) {
       glUseProgram(p->id);
       current = p;
     }
   };
-  use(false);
+  use(false, 0.0f);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
 
@@ -815,15 +826,15 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
   auto drawOne = [&](const DrawRec& r) {
     const eng::Shape& s = *r.shape;
     const bool painted = s.paint != eng::Shape::Paint::None;
-    use(painted);
-    if (current == &full_) {
+    use(painted, s.roughness);
+    if (current->uPaint >= 0) {
       const glm::vec4 paint(s.paint == eng::Shape::Paint::Lanes ? 1.0f
                             : painted                           ? 2.0f
                                                                 : 0.0f,
                             s.paintOpenFront ? 1.0f : 0.0f, glm::length(glm::vec3(r.model[0])),
                             glm::length(glm::vec3(r.model[2])));
-      glUniform4fv(full_.uPaint, 1, glm::value_ptr(paint));
-      glUniform4fv(full_.uPaintColor, 1, glm::value_ptr(s.paintColor));
+      glUniform4fv(current->uPaint, 1, glm::value_ptr(paint));
+      glUniform4fv(current->uPaintColor, 1, glm::value_ptr(s.paintColor));
     }
     drawMesh(meshFor(s.kind), s.color, s.emissive ? 1.0f : 0.0f, s.emission, s.roughness, r.model);
   };
@@ -831,8 +842,8 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
   auto drawPart = [&](const MeshRec& r) {
     const eng::ModelPrimitive& p = *r.prim;
     const bool lamp = std::max({p.emissive.x, p.emissive.y, p.emissive.z}) > 0.0f;
-    use(false);
-    if (current == &full_) glUniform4f(full_.uPaint, 0.0f, 0.0f, 1.0f, 1.0f);
+    use(false, lamp ? 0.3f : p.roughness);
+    if (current->uPaint >= 0) glUniform4f(current->uPaint, 0.0f, 0.0f, 1.0f, 1.0f);
     if (lamp)
       drawMesh(ModelMesh(p, *r.owner), glm::vec4(p.emissive * 0.6f, 1.0f), 0.0f, p.emissive * 0.7f,
                0.3f, r.model);
@@ -840,7 +851,7 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
       drawMesh(ModelMesh(p, *r.owner), p.baseColor, 0.0f, glm::vec3(0.0f), p.roughness, r.model);
   };
 
-  // Ground planes first (lowest first, so a road on a field wins), then the solid shapes.
+  // The ground planes apart, lowest first (a road on a field wins), then the solid shapes.
   std::stable_sort(opaque.begin(), opaque.end(), [](const DrawRec& a, const DrawRec& b) {
     bool pa = a.shape->kind == eng::Shape::Kind::Plane,
          pb = b.shape->kind == eng::Shape::Kind::Plane;
@@ -850,18 +861,16 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
   });
   size_t planes = 0;
   while (planes < opaque.size() && opaque[planes].shape->kind == eng::Shape::Kind::Plane) ++planes;
-  // Stacked planes a few centimetres apart: the highest is drawn first and marks its pixels, a
-  // lower one fills only what is left (each pixel is shaded once), ignoring the depth test.
-  glDepthFunc(GL_ALWAYS);
+  // The solid shapes and the model parts first, so that the ground they cover is not shaded.
+  for (size_t i = planes; i < opaque.size(); ++i) drawOne(opaque[i]);
+  for (auto& r : meshes) drawPart(r);
+  // Then the ground: stacked planes a few centimetres apart, the highest drawn first marking its
+  // pixels, a lower one filling only what is left (each pixel shaded once, no fighting depths).
   glEnable(GL_STENCIL_TEST);
   glStencilFunc(GL_EQUAL, 0, 0xFF);
   glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
   for (size_t i = planes; i-- > 0;) drawOne(opaque[i]);
   glDisable(GL_STENCIL_TEST);
-  glDepthFunc(GL_LEQUAL);
-
-  for (size_t i = planes; i < opaque.size(); ++i) drawOne(opaque[i]);
-  for (auto& r : meshes) drawPart(r);
 
   // The sky behind the world: the horizon colour rising to the zenith's, and the sun's glow,
   // drawn at the far plane where nothing solid was (each of its pixels shaded once).

@@ -53,9 +53,9 @@ class Renderer3D {
 
   GlFlavor flavor_ = GlFlavor::Core33;
   bool useVao_ = true;
-  // The lit program in two builds: the plain one, and one that also paints markings and takes
-  // the spot lights (a branch costs its whole body in a software renderer, so a surface without
-  // either draws with the plain one).
+  // The lit program in four builds: with or without the markings and spot lights, with or
+  // without the highlight (a branch costs its whole body in a software renderer, so each surface
+  // draws with the least it needs).
   struct MainProgram {
     GLuint id = 0;
     GLint uModel = -1, uViewProj = -1, uNormalMat = -1, uColor = -1, uLightDir = -1,
@@ -65,7 +65,7 @@ class Renderer3D {
           uSpotPos = -1, uSpotDir = -1, uSpotColor = -1, uSpotCone = -1;
   };
   bool InitMain(MainProgram& p, const std::string& header);
-  MainProgram plain_, full_;
+  MainProgram programs_[4];
   GLint aPos_ = 0, aNormal_ = 1;
   // The sun's depth pass: a depth texture drawn from the light, and its small program.
   GLuint depthProgram_ = 0, shadowTex_ = 0, shadowFbo_ = 0;
