@@ -39,14 +39,18 @@ IN vec3 aNormal;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
+uniform mat4 uShadowMat;
+uniform float uShadowOffset;  // metres along the normal: keeps a lit face from shadowing itself
 OUT vec3 vNormal;
 OUT vec3 vWorld;
 OUT vec3 vLocal;
+OUT vec4 vShadow;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
   vLocal = aPos;
   vNormal = uNormalMat * aNormal;
+  vShadow = uShadowMat * vec4(w.xyz + normalize(vNormal) * uShadowOffset, 1.0);
   gl_Position = uViewProj * w;
 }
 )";
@@ -64,6 +68,7 @@ out vec4 fragColor;
 IN vec3 vNormal;
 IN vec3 vWorld;
 IN vec3 vLocal;
+IN vec4 vShadow;
 uniform vec4 uColor;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -76,7 +81,6 @@ uniform vec3 uEye;
 uniform vec3 uFogColor;
 uniform vec3 uSkyTop;
 uniform vec2 uFog;
-uniform mat4 uShadowMat;
 uniform sampler2DShadow uShadowMap;
 uniform vec4 uShadowParams;  // texel size, normal offset (m), on, strength
 uniform vec4 uPaint;         // kind (1 lanes, 2 bay), open front, size x, size z (m)
@@ -87,10 +91,9 @@ uniform vec3 uSpotDir[4];
 uniform vec3 uSpotColor[4];
 uniform vec3 uSpotCone[4];  // cos of the edge, cos of the full beam, range
 
-float Sun(vec3 n) {
+float Sun() {
   if (uShadowParams.z < 0.5) return 1.0;
-  vec4 p = uShadowMat * vec4(vWorld + n * uShadowParams.y, 1.0);
-  vec3 c = p.xyz / p.w;
+  vec3 c = vShadow.xyz;  // an orthographic light: w is 1
   float edge = max(abs(c.x - 0.5), abs(c.y - 0.5));
   if (edge > 0.5 || c.z > 1.0) return 1.0;
   // One filtered lookup: the texture's linear filter blends the 2x2 comparisons around it.
@@ -147,7 +150,7 @@ void main() {
 #endif
   vec3 l = -normalize(uLightDir);
   float diff = max(dot(n, l), 0.0);
-  float sun = diff > 0.0 ? Sun(n) : 1.0;
+  float sun = diff > 0.0 ? Sun() : 1.0;
   // Sky light from above, a warm bounce from the ground below.
   float hemi = 0.5 + 0.5 * n.y;
   vec3 amb = 1.3 * uAmbient * uAmbientColor * mix(vec3(0.62, 0.56, 0.50), vec3(1.0, 1.03, 1.10), hemi);
@@ -220,9 +223,13 @@ const char* kSkyVertexBody = R"(
 #define OUT varying
 #endif
 IN vec3 aPos;
-OUT vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uEye;
+OUT vec3 vRay;
 void main() {
-  vNdc = aPos.xy;
+  // The view ray through each corner (it varies linearly over the screen).
+  vec4 far = uInvViewProj * vec4(aPos.xy, 1.0, 1.0);
+  vRay = far.xyz / far.w - uEye;
   gl_Position = vec4(aPos.xy, 1.0, 1.0);  // at the far plane: only where nothing was drawn
 }
 )";
@@ -235,22 +242,21 @@ out vec4 fragColor;
 #define IN varying
 #define fragColor gl_FragColor
 #endif
-IN vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uEye;
+IN vec3 vRay;
 uniform vec3 uHorizon;
 uniform vec3 uZenith;
 uniform vec3 uSunDir;  // towards the sun
 uniform vec3 uSunColor;
 void main() {
-  vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 d = normalize(far.xyz / far.w - uEye);
+  vec3 d = normalize(vRay);
   float up = clamp(d.y, 0.0, 1.0);
-  vec3 c = mix(uHorizon, uZenith, pow(up, 0.6));
+  vec3 c = mix(uHorizon, uZenith, sqrt(up));
   // Below the horizon the haze goes on, a little darker.
   c = mix(c, uHorizon * 0.9, clamp(-d.y * 4.0, 0.0, 1.0));
   float s = max(dot(d, uSunDir), 0.0);
-  c += uSunColor * (0.22 * pow(s, 6.0) + 0.6 * pow(s, 90.0) + 1.5 * pow(s, 1200.0));
+  // The glow, its halo and the disc, by products alone (cheaper than pow per pixel).
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8, s64 = s16 * s16 * s16 * s16;
+  c += uSunColor * (0.22 * s4 * s2 + 0.6 * s64 * s16 + 1.5 * smoothstep(0.9994, 0.9998, s));
   fragColor = vec4(c, 1.0);
 }
 )";
@@ -467,6 +473,7 @@ bool Renderer3D::InitMain(MainProgram& p, const std::string& header) {
   p.uEye = at("uEye"), p.uFogColor = at("uFogColor"), p.uSkyTop = at("uSkyTop");
   p.uFog = at("uFog"), p.uShadowMat = at("uShadowMat"), p.uShadowMap = at("uShadowMap");
   p.uShadowParams = at("uShadowParams"), p.uPaint = at("uPaint");
+  p.uShadowOffset = at("uShadowOffset");
   p.uPaintColor = at("uPaintColor"), p.uSpotCount = at("uSpotCount"), p.uSpotPos = at("uSpotPos");
   p.uSpotDir = at("uSpotDir"), p.uSpotColor = at("uSpotColor"), p.uSpotCone = at("uSpotCone");
   glUseProgram(p.id);
@@ -779,6 +786,7 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
     glUniform3fv(p->uSkyTop, 1, glm::value_ptr(zenith));
     glUniform2f(p->uFog, farFog * 0.45f, farFog);
     glUniformMatrix4fv(p->uShadowMat, 1, GL_FALSE, glm::value_ptr(shadowMat));
+    glUniform1f(p->uShadowOffset, 2.5f * (2.0f * kShadowHalfExtent / kShadowSize));
     glUniform4f(p->uShadowParams, 1.0f / kShadowSize,
                 2.5f * (2.0f * kShadowHalfExtent / kShadowSize), shadows ? 1.0f : 0.0f,
                 depthOfShade);

@@ -62,7 +62,7 @@ class Renderer3D {
           uLightColor = -1, uAmbient = -1, uEmissive = -1, uEye = -1, uFogColor = -1, uFog = -1,
           uAmbientColor = -1, uSkyTop = -1, uEmission = -1, uRoughness = -1, uShadowMat = -1,
           uShadowMap = -1, uShadowParams = -1, uPaint = -1, uPaintColor = -1, uSpotCount = -1,
-          uSpotPos = -1, uSpotDir = -1, uSpotColor = -1, uSpotCone = -1;
+          uSpotPos = -1, uSpotDir = -1, uSpotColor = -1, uSpotCone = -1, uShadowOffset = -1;
   };
   bool InitMain(MainProgram& p, const std::string& header);
   MainProgram programs_[4];
