@@ -146,6 +146,10 @@ TEST(LevelFile, BadFilesAreRefusedWithPathAndReason) {
          Level(j)["bays"][0]["size"] = {3, 0, 6};
        },
        L + ".bays[0].size: every side must be above 0"},
+      {"unknown time of day", [](json& j) { Level(j)["timeOfDay"] = "noon"; },
+       L + ".timeOfDay: \"noon\" is not one of day, dusk, night"},
+      {"time of day not a text", [](json& j) { Level(j)["timeOfDay"] = 2; },
+       L + ".timeOfDay: must be one of day, dusk, night, not a number"},
       {"bad bay kind", [](json& j) { Level(j)["bays"][0]["kind"] = "sideways"; },
        L + ".bays[0].kind: \"sideways\" is not one of forward, reverse, pickUp, segment"},
       {"pick-up bay on a task without a load",
@@ -215,6 +219,19 @@ TEST(LevelFile, BadFilesAreRefusedWithPathAndReason) {
     c.change(j);
     std::vector<std::string> errors = Errors(j.dump());
     EXPECT_EQ(Joined(errors), "t.json: " + c.expected + "\n") << c.what;
+  }
+}
+
+TEST(LevelFile, TimeOfDayIsDayUnlessTheLevelSaysOtherwise) {
+  for (auto [text, want] : {std::pair{"", driving::TimeOfDay::Day},
+                            {"day", driving::TimeOfDay::Day},
+                            {"dusk", driving::TimeOfDay::Dusk},
+                            {"night", driving::TimeOfDay::Night}}) {
+    json j = Small();
+    if (*text) Level(j)["timeOfDay"] = text;
+    LevelFile file;
+    ASSERT_EQ(Joined(Errors(j.dump(), &file)), "") << text;
+    EXPECT_EQ(file.modes[0].levels.at(0).timeOfDay, want) << text;
   }
 }
 

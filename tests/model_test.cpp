@@ -193,7 +193,8 @@ class ModelFile : public ::testing::Test {
              {{{"primitives",
                 {{{"attributes", {{"POSITION", 0}}}, {"indices", 1}, {"material", 0}}}}}}},
             {"materials",
-             {{{"pbrMetallicRoughness", {{"baseColorFactor", {0.5, 0.25, 1.0, 1.0}}}},
+             {{{"pbrMetallicRoughness",
+                {{"baseColorFactor", {0.5, 0.25, 1.0, 1.0}}, {"roughnessFactor", 0.25}}},
                {"emissiveFactor", {0.0, 1.0, 0.0}}}}},
             {"accessors",
              {{{"bufferView", 0},
@@ -235,6 +236,7 @@ TEST_F(ModelFile, AGoodFileGivesItsNodesTrianglesAndColoursInTheGamesFrame) {
   EXPECT_EQ(p.posNormal[0], -1.0f);  // x mirrored
   EXPECT_EQ(p.baseColor, glm::vec4(0.5f, 0.25f, 1.0f, 1.0f));
   EXPECT_EQ(p.emissive, glm::vec3(0.0f, 1.0f, 0.0f));
+  EXPECT_FLOAT_EQ(p.roughness, 0.25f);
   // Without normals in the file, each triangle gets its flat one, of unit length.
   EXPECT_NEAR(glm::length(glm::vec3(p.posNormal[3], p.posNormal[4], p.posNormal[5])), 1.0f, 1e-5f);
 }

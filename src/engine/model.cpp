@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -228,6 +229,8 @@ bool ReadPrimitive(const tinygltf::Model& m, const tinygltf::Primitive& p, Model
     out.baseColor = Vec4(mat.pbrMetallicRoughness.baseColorFactor, out.baseColor);
     out.emissive = glm::vec3(Vec4(mat.emissiveFactor, glm::vec4(0.0f)));
     out.material = mat.name;
+    const double r = mat.pbrMetallicRoughness.roughnessFactor;
+    out.roughness = std::isfinite(r) ? static_cast<float>(std::clamp(r, 0.0, 1.0)) : 1.0f;
   }
   return true;
 }

@@ -8,7 +8,7 @@
 //
 // glTF's frame is right-handed with +X to the model's left; the game's has +X right, so X is
 // mirrored on reading. Only triangles with positions are drawn (normals are made flat when a
-// primitive has none); colours are the materials' base colour and emissive factors.
+// primitive has none); colours are the materials' base colour, roughness and emissive factors.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -29,6 +29,7 @@ struct ModelPrimitive {
   glm::vec4 baseColor{0.8f, 0.8f, 0.8f, 1.0f};
   glm::vec3 emissive{0.0f};  // any channel above zero: the part glows (drawn unlit)
   std::string material;      // the material's name ("Paint"), empty without one
+  float roughness = 1.0f;    // glTF's roughnessFactor: 0 glossy, 1 matte
 };
 
 struct ModelMesh {

@@ -29,6 +29,7 @@
 #include "driving/truck_cam_change.h"
 #include "driving/ui_manager.h"
 #include "driving/vending_machine.h"
+#include "frontend/vehicle_selection.h"
 #include "engine/animator.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -95,6 +96,70 @@ class ActivateModes : public eng::Behaviour {
   }
 };
 
+// The light of a level: the sun (or the moon), the sky's colours and the lamps, from its time of
+// day, set when the level's group opens. By night the player's headlights are on.
+class LevelLight : public eng::Behaviour {
+ public:
+  driving::TimeOfDay timeOfDay = driving::TimeOfDay::Day;
+  eng::Ref<eng::Light> sun;
+  std::vector<eng::Ref<eng::Camera>> cameras;
+
+ protected:
+  void OnEnable() override {
+    struct Look {
+      glm::vec3 direction, color;
+      float ambient;
+      glm::vec3 ambientColor;
+      float lampGlow;
+      glm::vec4 horizon, top;
+    };
+    static constexpr glm::vec3 kNight = SkyBoxHandler::kNightAmbient;
+    static const Look looks[] = {
+        {{-0.45f, -0.85f, -0.3f},
+         {1.0f, 0.97f, 0.9f},
+         0.36f,
+         {1.0f, 1.0f, 1.0f},
+         1.0f,
+         {0.66f, 0.78f, 0.9f, 1},
+         {0.2f, 0.42f, 0.82f, 1}},
+        {{-0.75f, -0.3f, 0.6f},
+         {1.0f, 0.6f, 0.34f},
+         0.3f,
+         {0.8f, 0.7f, 0.85f},
+         1.4f,
+         {0.98f, 0.62f, 0.42f, 1},
+         {0.2f, 0.22f, 0.45f, 1}},
+        // The night's ambient colour lights the scene at its mean strength.
+        {{0.3f, -0.9f, 0.4f},
+         kNight,
+         (kNight.x + kNight.y + kNight.z) / 3.0f,
+         kNight,
+         1.8f,
+         {0.06f, 0.08f, 0.16f, 1},
+         {0.01f, 0.015f, 0.05f, 1}},
+    };
+    const Look& l = looks[static_cast<int>(timeOfDay)];
+    if (eng::Light* s = sun.get()) {
+      s->direction = l.direction, s->color = l.color, s->ambient = l.ambient;
+      s->ambientColor = l.ambientColor, s->lampGlow = l.lampGlow;
+    }
+    for (auto& c : cameras)
+      if (eng::Camera* cam = c.get()) cam->clearColor = l.horizon, cam->skyTop = l.top;
+    lit_ = nullptr;
+  }
+  void Update() override {
+    if (timeOfDay == driving::TimeOfDay::Day) return;
+    platform::CarController* car = platform::CarController::Current();
+    if (car && car != lit_) {
+      car->SetLights(true);
+      lit_ = car;
+    }
+  }
+
+ private:
+  const platform::CarController* lit_ = nullptr;
+};
+
 // Places an object at a base position (y 0 stands on the ground) with its shape's centre
 // half its height up.
 GameObject* MakeProp(eng::Scene& s, const driving::Prop& p, GameObject* parent) {
@@ -117,6 +182,10 @@ GameObject* MakeProp(eng::Scene& s, const driving::Prop& p, GameObject* parent) 
   GameObject* look = s.CreateObject("Look", g);
   auto* shape = look->AddComponent<eng::Shape>();
   shape->color = color;
+  if (const driving::Material* mat = driving::PropMaterial(p)) {
+    shape->roughness = mat->roughness;
+    if (mat->lamp) shape->emission = glm::vec3(color) * 0.8f;
+  }
   glm::vec3 lo(0.0f), hi(0.0f);
   if (!verts.empty()) {
     lo = hi = verts[0];
@@ -136,6 +205,10 @@ GameObject* MakeProp(eng::Scene& s, const driving::Prop& p, GameObject* parent) 
     case driving::Shape::Plane:
       shape->kind = eng::Shape::Kind::Plane;
       shape->size = {size.x, 0, size.z};
+      // A long strip of asphalt is a road: it carries its lane lines.
+      if (p.material == "asphalt" && std::max(size.x, size.z) > 3.0f * std::min(size.x, size.z) &&
+          std::min(size.x, size.z) >= 6.0f)
+        shape->paint = eng::Shape::Paint::Lanes;
       break;
     case driving::Shape::Ramp:
     case driving::Shape::Mesh:
@@ -281,6 +354,18 @@ GameObject* MakeVehicle(eng::Scene& s, const driving::CarEntry& e, const std::st
   cfg->isTruck = e.type != driving::CarType::Car;
   // Drawn as its model when the model file loads; the boxes above stand in otherwise.
   scenes::DressVehicle(s, e.name, b, cab, *car, *cfg);
+  // The headlights light the road ahead while they are on.
+  if (GameObject* lamps = car->headLights.get()) {
+    GameObject* beam = s.CreateObject("HeadBeam", lamps);
+    beam->transform.SetPosition(
+        g->transform.TransformPoint({0, body.y * 0.7f, bodyCenter.z + body.z * 0.5f}));
+    beam->transform.SetRotation(g->transform.rotation() *
+                                glm::quat(glm::radians(glm::vec3(9.0f, 0.0f, 0.0f))));
+    auto* spot = beam->AddComponent<eng::SpotLight>();
+    spot->intensity = 4.0f;
+    spot->range = 32.0f;
+    spot->angle = 32.0f;
+  }
   g->AddComponent<driving::PlayerCollision>();
   // The guidance arrow floats over the roof and turns to the next bay; hidden until a mode
   // with arrows drives the vehicle.
@@ -405,6 +490,7 @@ struct SceneViews {
   GameObject* minimapObject = nullptr;
   platform::Minimap* minimap = nullptr;
   GameObject* camButtonCars = nullptr;
+  eng::Light* sun = nullptr;
 };
 
 GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
@@ -440,6 +526,12 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
   }
   for (const auto& lg : mode.levels) {
     GameObject* group = s.CreateObject(lg.name.empty() ? "Level" : lg.name, gmGo);
+    // The level's light, set when its group opens.
+    group->AddComponent<LevelStuff>()->isNight = lg.timeOfDay == driving::TimeOfDay::Night;
+    auto* light = group->AddComponent<LevelLight>();
+    light->timeOfDay = lg.timeOfDay;
+    light->sun = views.sun;
+    light->cameras = {views.carCamera, views.craneCamera};
     std::map<std::string, GameObject*> names = shared;
     for (const auto& pv : lg.vehicles)
       if (cars.Has(pv.car)) {
@@ -476,6 +568,16 @@ GameObject* BuildMode(eng::Scene& s, const driving::ModeLevels& mode,
     for (const auto& bay : lg.bays) {
       GameObject* b = MakeMarker(s, bay.name, group, V(bay.position), bay.heading, V(bay.size),
                                  {1, 1, 1, 1}, true);
+      // Painted on the ground: white lines on three sides, the entry open (a reverse bay is
+      // entered from its front), over a soft green glow.
+      if (auto* look = b->child(0)->GetComponent<eng::Shape>()) {
+        look->kind = eng::Shape::Kind::Plane;
+        look->size = {bay.size.x, 0, bay.size.z};
+        look->color = {0.3f, 0.95f, 0.45f, 0.3f};
+        look->emissive = false;
+        look->paint = eng::Shape::Paint::Bay;
+        look->paintOpenFront = bay.kind == driving::BayKind::Reverse;
+      }
       b->tag = bay.kind == driving::BayKind::Reverse   ? "ReverseParking"
                : bay.kind == driving::BayKind::PickUp  ? "PickUpParking"
                : bay.kind == driving::BayKind::Segment ? "SegmentParking"
@@ -714,6 +816,7 @@ void BuildGameplay(eng::Scene& s, int index) {
     if (!p.name.empty()) world[p.name] = g;
   }
   SceneViews views;
+  views.sun = sun->GetComponent<eng::Light>();
   views.cam = BuildCamera(s, &views.carCamera, &views.craneCamera);
   driving::UIManager* hud = BuildHud(*layout);
   GameObject* hudCanvas = hud->gameObject();

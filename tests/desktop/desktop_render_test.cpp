@@ -12,8 +12,10 @@
 #include "engine/model.h"
 #include "engine/render.h"
 #include "engine/video.h"
+#include "driving/game_manager.h"
 #include "platform/vehicle_kit.h"
 #include "../support/temp_dir.h"
+#include "state/selection.h"
 
 namespace {
 
@@ -68,6 +70,17 @@ glm::ivec2 Project(const eng::Camera& cam, glm::vec3 p, glm::ivec2 size) {
           static_cast<int>((1 - ndc.y) * 0.5f * size.y)};
 }
 
+// A pixel of the sky: blue, each channel between the horizon's (the clear colour) and the
+// zenith's (a deeper blue by default), give or take the sun's glow.
+bool SkyLike(glm::ivec4 p, const eng::Camera& cam) {
+  const glm::vec3 h = glm::vec3(cam.clearColor) * 255.0f;
+  const glm::vec3 z =
+      cam.skyTop.w > 0 ? glm::vec3(cam.skyTop) * 255.0f : h * glm::vec3(0.55f, 0.72f, 1.0f);
+  for (int i = 0; i < 3; ++i)
+    if (p[i] < std::min(h[i], z[i]) - 10 || p[i] > std::max(h[i], z[i]) + 10) return false;
+  return p.z > p.x + 40;
+}
+
 class DesktopRender : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,11 +133,13 @@ TEST_F(DesktopRender, DepthLightingAndHandednessOfTheProbeScene) {
   EXPECT_GT(rp.x, c.width / 2);
   glm::ivec4 right = c.At(rp.x, rp.y);
   EXPECT_GT(right.y, right.x + 60) << "right box pixel " << Describe(right);
-  // The sky at the top is the camera's clear colour.
+  // The sky at the top: blue, between the horizon's colour (the camera's clear colour) and the
+  // deeper zenith's, deeper at the top than just above the horizon.
   glm::ivec4 sky = c.At(c.width / 2, 2);
-  glm::ivec4 want = glm::ivec4(glm::round(cam->clearColor * 255.0f));
-  EXPECT_LE(std::abs(sky.x - want.x) + std::abs(sky.y - want.y) + std::abs(sky.z - want.z), 6)
-      << Describe(sky);
+  EXPECT_TRUE(SkyLike(sky, *cam)) << Describe(sky);
+  glm::ivec4 low = c.At(c.width - 3, Project(*cam, {60, 0, 400}, size).y - 6);
+  EXPECT_TRUE(SkyLike(low, *cam)) << Describe(low);
+  EXPECT_LT(sky.x, low.x) << "top " << Describe(sky) << " low " << Describe(low);
 }
 
 TEST_F(DesktopRender, Test3DSceneFollowsThePlayersCarAndShowsTheMinimap) {
@@ -151,12 +166,8 @@ TEST_F(DesktopRender, Test3DSceneFollowsThePlayersCarAndShowsTheMinimap) {
     EXPECT_GT(car.x, car.y + 60) << "car pixel " << Describe(car) << " at shot " << shot;
     // Sky along most of the top row (the tall blocks may stand in it), ground (not sky blue)
     // at the bottom.
-    glm::ivec4 sky = glm::ivec4(glm::round(cam->clearColor * 255.0f));
     int skyPixels = 0;
-    for (int x = 0; x < c.width; ++x) {
-      glm::ivec4 p = c.At(x, 2);
-      skyPixels += std::abs(p.x - sky.x) + std::abs(p.y - sky.y) + std::abs(p.z - sky.z) <= 6;
-    }
+    for (int x = 0; x < c.width; ++x) skyPixels += SkyLike(c.At(x, 2), *cam);
     EXPECT_GT(skyPixels, c.width * 2 / 5) << "shot " << shot;
     glm::ivec4 bottom = c.At(c.width / 2, c.height - 3);
     EXPECT_LT(bottom.z - bottom.x, 40) << Describe(bottom);
@@ -367,6 +378,106 @@ TEST_F(DesktopSprites, VehicleSelectionShowsAPictureOfEachCarFromItsModel) {
   }
   EXPECT_GT(dark, 4);
   EXPECT_GT(diff / withModels.px.size(), 20.0);
+}
+
+// A driving level in the window: the sun's shadow lies on the ground beside the car, away from
+// the sun; the top of the picture is sky; a night level is darker, with the car's headlights
+// lighting the road ahead.
+class DesktopGameplayLight : public DesktopRender {
+ protected:
+  std::unique_ptr<desktop::Frontend> Play(int level) {
+    auto f = Start("GamePlay");
+    if (!f) return f;
+    // The launch settles the selection; the level is chosen after it, as the menus do.
+    ModeSelection::ChooseMainMode(GameMode::PlazaMode);
+    LevelSelection::levelNumber = level;
+    eng::SceneManager::LoadScene(7);
+    desktop_test::Frames(*f, 40);
+    return f;
+  }
+  static eng::GameObject* Car() {
+    auto* gm = driving::GameManager::Instance.get();
+    return gm ? gm->currentVehicle.get() : nullptr;
+  }
+  static float LumaAt(const desktop::Capture& c, glm::ivec2 p) {
+    p = glm::clamp(p, glm::ivec2(0), glm::ivec2(c.width - 1, c.height - 1));
+    return Luma(c.At(p.x, p.y));
+  }
+};
+
+TEST_F(DesktopGameplayLight, TheCarCastsItsShadowAwayFromTheSunUnderASky) {
+  auto f = Play(0);
+  ASSERT_TRUE(f);
+  eng::GameObject* car = Car();
+  auto* sun = eng::GameObject::Find("Sun")->GetComponent<eng::Light>();
+  ASSERT_TRUE(car && sun);
+  // A sun low on the car's left: its shadow falls on the ground to the car's right.
+  sun->direction = car->transform.right() + glm::vec3(0.0f, -0.9f, 0.0f);
+  desktop::Capture lit = f->Grab();
+  sun->castShadows = false;
+  desktop::Capture flat = f->Grab();
+  sun->castShadows = true;
+  auto* cam = eng::Camera::Main();
+  ASSERT_NE(cam, nullptr);
+  const glm::ivec2 size{lit.width, lit.height};
+  // Beside the car on its right, where the shadow lies: darker than the same ground unshadowed.
+  float darkest = 1.0f;
+  for (float side = 1.1f; side <= 2.0f; side += 0.1f)
+    for (float along : {-1.0f, 0.0f, 1.0f}) {
+      glm::ivec2 p = Project(*cam, car->transform.TransformPoint({side, 0.0f, along}), size);
+      float a = LumaAt(lit, p), b = LumaAt(flat, p);
+      if (b > 10.0f) darkest = std::min(darkest, a / b);
+    }
+  EXPECT_LT(darkest, 0.75f) << "no shadow beside the car";
+  // Open ground ahead and far to the side is in the sun in both pictures.
+  for (glm::vec3 open : {glm::vec3(-6.0f, 0.0f, 8.0f), glm::vec3(7.0f, 0.0f, 12.0f)}) {
+    glm::ivec2 p = Project(*cam, car->transform.TransformPoint(open), size);
+    EXPECT_NEAR(LumaAt(lit, p), LumaAt(flat, p), 2.0f) << "open ground " << open.x;
+  }
+  // The top rows are sky, blue by day, deeper at the top than near the horizon.
+  int skyPixels = 0;
+  for (int x = 0; x < lit.width; ++x) skyPixels += SkyLike(lit.At(x, 1), *cam);
+  EXPECT_GT(skyPixels, lit.width * 3 / 4);
+  glm::ivec4 top = lit.At(lit.width / 2, 1);
+  EXPECT_GT(top.z, top.x + 60) << Describe(top);
+}
+
+TEST_F(DesktopGameplayLight, ANightLevelIsDarkWithTheHeadlightsOn) {
+  float dayGround = 0, daySky = 0;
+  {
+    auto f = Play(0);
+    ASSERT_TRUE(f);
+    desktop::Capture c = f->Grab();
+    eng::GameObject* car = Car();
+    ASSERT_NE(car, nullptr);
+    dayGround =
+        LumaAt(c, Project(*eng::Camera::Main(), car->transform.TransformPoint({-5.0f, 0.0f, 6.0f}),
+                          {c.width, c.height}));
+    daySky = Luma(c.At(c.width / 2, 1));
+  }
+  auto f = Play(2);  // plaza level 3 is played by night
+  ASSERT_TRUE(f);
+  eng::GameObject* car = Car();
+  ASSERT_NE(car, nullptr);
+  auto* cc = car->GetComponent<platform::CarController>();
+  ASSERT_NE(cc, nullptr);
+  EXPECT_TRUE(cc->lightsOn());
+  desktop::Capture on = f->Grab();
+  auto* cam = eng::Camera::Main();
+  const glm::ivec2 size{on.width, on.height};
+  const float nightGround =
+      LumaAt(on, Project(*cam, car->transform.TransformPoint({-5.0f, 0.0f, 6.0f}), size));
+  EXPECT_LT(nightGround, dayGround * 0.5f);
+  EXPECT_LT(Luma(on.At(on.width / 2, 1)), daySky * 0.3f);
+  // The road ahead is lit by the headlights: brighter than with them off.
+  cc->SetLights(false);
+  desktop::Capture off = f->Grab();
+  float gain = 0;
+  for (float ahead : {5.0f, 7.0f, 9.0f}) {
+    glm::ivec2 p = Project(*cam, car->transform.TransformPoint({0.0f, 0.0f, ahead}), size);
+    gain = std::max(gain, LumaAt(on, p) - LumaAt(off, p));
+  }
+  EXPECT_GT(gain, 15.0f) << "the headlights light nothing";
 }
 
 }  // namespace

@@ -287,9 +287,11 @@ struct GroupReader {
 
   void Read(const Fields& f, LevelGroup* g, Registry* reg) {
     f.Known({"name", "timer", "totalTask", "tasks", "vehicles", "startPoints", "checkPoints",
-             "bays", "machines", "objects", "traffic"});
+             "bays", "machines", "objects", "traffic", "timeOfDay"});
     g->name = f.Name("name", false);
     g->details.timer = f.Float("timer", 60, 1, 36000, true);
+    g->timeOfDay =
+        static_cast<TimeOfDay>(f.Choice("timeOfDay", {"day", "dusk", "night"}, 0, false));
 
     const json& vs = f.Array("vehicles");
     for (std::size_t i = 0; i < vs.size(); ++i) {
@@ -985,12 +987,12 @@ const ModeLevels* LevelFile::Mode(ModeRoot root) const {
 
 const std::vector<Material>& Materials() {
   static const std::vector<Material> list = {
-      {"asphalt", {0.22f, 0.23f, 0.25f, 1}}, {"road_paint", {0.95f, 0.95f, 0.9f, 1}},
-      {"grass", {0.30f, 0.55f, 0.25f, 1}},   {"concrete", {0.62f, 0.62f, 0.60f, 1}},
-      {"kerb", {0.80f, 0.78f, 0.72f, 1}},    {"brick", {0.62f, 0.30f, 0.22f, 1}},
-      {"glass", {0.55f, 0.75f, 0.85f, 1}},   {"metal", {0.55f, 0.58f, 0.62f, 1}},
-      {"wood", {0.55f, 0.40f, 0.25f, 1}},    {"sand", {0.85f, 0.78f, 0.55f, 1}},
-      {"water", {0.20f, 0.40f, 0.70f, 1}},
+      {"asphalt", {0.22f, 0.23f, 0.25f, 1}, 0.9f}, {"road_paint", {0.95f, 0.95f, 0.9f, 1}, 0.6f},
+      {"grass", {0.30f, 0.55f, 0.25f, 1}, 1.0f},   {"concrete", {0.62f, 0.62f, 0.60f, 1}, 0.85f},
+      {"kerb", {0.80f, 0.78f, 0.72f, 1}, 0.8f},    {"brick", {0.62f, 0.30f, 0.22f, 1}, 0.9f},
+      {"glass", {0.55f, 0.75f, 0.85f, 1}, 0.08f},  {"metal", {0.55f, 0.58f, 0.62f, 1}, 0.35f},
+      {"wood", {0.55f, 0.40f, 0.25f, 1}, 0.75f},   {"sand", {0.85f, 0.78f, 0.55f, 1}, 1.0f},
+      {"water", {0.20f, 0.40f, 0.70f, 1}, 0.05f},  {"lamp", {1.0f, 0.9f, 0.65f, 1}, 0.3f, true},
   };
   return list;
 }
@@ -1022,6 +1024,12 @@ const std::vector<PropModel>& PropModels() {
 const PropModel* FindPropModel(std::string_view name) {
   for (const PropModel& m : PropModels())
     if (name == m.name) return &m;
+  return nullptr;
+}
+
+const Material* PropMaterial(const Prop& prop) {
+  for (const Material& m : Materials())
+    if (prop.material == m.name) return &m;
   return nullptr;
 }
 

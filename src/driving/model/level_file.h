@@ -174,9 +174,13 @@ struct LevelDetails {
   std::vector<GMTask> tasks;
 };
 
+// The light a level is played in: the sun, the sky and whether the lamps are on.
+enum class TimeOfDay { Day, Dusk, Night };
+
 struct LevelGroup {
   std::string name;
   LevelDetails details;
+  TimeOfDay timeOfDay = TimeOfDay::Day;
   std::vector<PlacedVehicle> vehicles;
   std::vector<StartPoint> startPoints;
   std::vector<CheckPointChain> checkPoints;
@@ -246,14 +250,19 @@ struct LevelFile {
   const ModeLevels* Mode(ModeRoot root) const;
 };
 
-// The known material names and the colour each stands for where no texture is drawn.
+// The known material names, the colour each stands for where no texture is drawn, how rough
+// its surface is (0 glossy, 1 matte) and whether it is a lamp's (it glows when lit).
 struct Material {
   const char* name;
   Color color;
+  float roughness = 0.8f;
+  bool lamp = false;
 };
 const std::vector<Material>& Materials();
 // The colour a prop is drawn in: its material's, else its own.
 Color PropColor(const Prop& prop);
+// A prop's material, or null when it has none (or an unknown one).
+const Material* PropMaterial(const Prop& prop);
 
 // The models a prop may wear: its `model` name, the file under the models folder, and how it
 // fits the prop's box. Stretch fills the box on every axis (walls, buildings, containers: the
