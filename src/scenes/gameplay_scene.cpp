@@ -44,6 +44,7 @@
 #include "scenes/boss_scene.h"
 #include "scenes/gameplay_rewards.h"
 #include "scenes/gameplay_traffic.h"
+#include "scenes/particle_effects.h"
 #include "scenes/rate_us_panel.h"
 #include "scenes/scene_list.h"
 #include "scenes/vehicle_look.h"
@@ -272,6 +273,7 @@ GameObject* MakeVehicle(eng::Scene& s, const driving::CarEntry& e, const std::st
   // Drawn as its model when the model file loads; the boxes above stand in otherwise.
   scenes::DressVehicle(s, e.name, b, cab, *car, *cfg);
   g->AddComponent<driving::PlayerCollision>();
+  scenes::AddVehicleEffects(g, cam);
   // The guidance arrow floats over the roof and turns to the next bay; hidden until a mode
   // with arrows drives the vehicle.
   GameObject* arrow = s.CreateObject("GuidanceArrow", g);
@@ -704,6 +706,7 @@ void BuildGameplay(eng::Scene& s, int index) {
   }
   SceneViews views;
   views.cam = BuildCamera(s, &views.carCamera, &views.craneCamera);
+  scenes::AddCelebration(s, views.cam->gameObject(), views.carCamera->gameObject());
   driving::UIManager* hud = BuildHud(*layout);
   GameObject* hudCanvas = hud->gameObject();
   views.gamePlayRender = eng::FindWidget(hudCanvas, "GamePlayRender");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/desktop/gl.h"
+#include "app/desktop/particles_draw.h"
 
 namespace eng {
 class Camera;
@@ -61,6 +62,7 @@ class Renderer3D {
   const Mesh& ModelMesh(const eng::ModelPrimitive& p,
                         const std::shared_ptr<const eng::ModelAsset>& owner);
   bool hadCamera_ = false;
+  ParticleRenderer particles_;
 };
 
 }  // namespace desktop

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/desktop/particles_draw.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/render.h"
@@ -562,6 +563,7 @@ videoDone:
     if (clipped) dl->PopClipRect();
     dl->PopClipRect();
   }
+  PaintUiParticles(dl, s, H);
   if (focus_) {
     // The keyboard focus: a ring just outside the widget.
     eng::Rect fr = focus_->gameObject()->GetComponent<eng::RectTransform>()
