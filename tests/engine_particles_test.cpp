@@ -306,6 +306,17 @@ TEST_F(ParticleSystemTest, AOneOffBurstHidesItsObjectWhenItIsOver) {
   EXPECT_EQ(ps->particleCount(), 6);
   Frames(24);
   EXPECT_FALSE(ps->gameObject()->activeSelf());
+  // Cut short by its parent hiding, it does not stay up empty when the parent shows again.
+  eng::GameObject* panel = eng::GameObject::Create("panel");
+  ps->gameObject()->SetParent(panel);
+  ps->gameObject()->SetActive(true);
+  ps->Play();
+  Frames(4);
+  panel->SetActive(false);
+  panel->SetActive(true);
+  EXPECT_TRUE(ps->gameObject()->activeSelf());
+  Frames(1);
+  EXPECT_FALSE(ps->gameObject()->activeSelf());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "driving/tyre_smoke.h"
 
+#include <glm/glm.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,9 @@
 #include "platform/vehicle_kit.h"
 
 namespace driving {
+namespace {
+constexpr float kPuffLift = 0.3f;  // metres
+}  // namespace
 
 float TyreSmoke::SmokeRate(float slide, float start, float full, float rate) {
   if (!(slide > start) || !(rate > 0.0f)) return 0.0f;
@@ -30,7 +35,8 @@ void TyreSmoke::Update() {
     const int n = static_cast<int>(owed_[i]);
     if (n <= 0) continue;
     owed_[i] -= static_cast<float>(n);
-    fx->EmitAt(n, c->WheelContactPoint(i));
+    // A little above the patch: a puff centred on the ground would show only its top half.
+    fx->EmitAt(n, c->WheelContactPoint(i) + glm::vec3(0.0f, kPuffLift, 0.0f));
   }
 }
 

@@ -226,10 +226,22 @@ void ParticleSystem::OnDisable() {
 
 void ParticleSystem::Update() {
   const float dt = emitter_.settings().unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime();
-  const bool wasAlive = emitter_.isAlive();
   emitter_.Step(dt, FrameNow());
-  if (wasAlive && !emitter_.isAlive() && emitter_.settings().hideWhenDone && gameObject())
+  if (hidePending_ && !emitter_.isAlive() && gameObject()) {
+    hidePending_ = false;
     gameObject()->SetActive(false);
+  }
+}
+
+void ParticleSystem::Play() {
+  emitter_.Play(FrameNow());
+  hidePending_ = emitter_.settings().hideWhenDone;
+}
+
+int ParticleSystem::Emit(int n) {
+  const int made = emitter_.Emit(n, FrameNow());
+  if (made > 0 && emitter_.settings().hideWhenDone) hidePending_ = true;
+  return made;
 }
 
 ParticleEmitter::Frame ParticleSystem::FrameNow() const {
@@ -244,7 +256,9 @@ ParticleEmitter::Frame ParticleSystem::FrameNow() const {
 int ParticleSystem::EmitAt(int n, const glm::vec3& point) {
   ParticleEmitter::Frame f = FrameNow();
   f.origin = point;
-  return emitter_.Emit(n, f);
+  const int made = emitter_.Emit(n, f);
+  if (made > 0 && emitter_.settings().hideWhenDone) hidePending_ = true;
+  return made;
 }
 
 }  // namespace eng

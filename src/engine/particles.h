@@ -54,7 +54,7 @@ struct ParticleSettings {
   ParticleSpace space = ParticleSpace::World;
   bool unscaledTime = false;  // steps by real time
   bool playOnEnable = false;  // plays whenever its object is shown
-  bool hideWhenDone = false;  // its object hides once the effect is over (a one-off burst)
+  bool hideWhenDone = false;  // its object hides once a played effect is over (a one-off burst)
   uint32_t seed = 1;
 };
 
@@ -135,11 +135,11 @@ class ParticleSystem : public Component {
   void Configure(const ParticleSettings& settings) { emitter_.Configure(settings); }
   const ParticleSettings& settings() const { return emitter_.settings(); }
 
-  void Play() { emitter_.Play(FrameNow()); }
+  void Play();
   void Stop() { emitter_.Stop(); }
   void Clear() { emitter_.Clear(); }
   // Emits `n` at the object (World: where it is now).
-  int Emit(int n) { return emitter_.Emit(n, FrameNow()); }
+  int Emit(int n);
   // Emits `n` at a point of the system's space (World: a world position) with the object's
   // turn: a contact's sparks, a wheel's smoke.
   int EmitAt(int n, const glm::vec3& point);
@@ -163,6 +163,9 @@ class ParticleSystem : public Component {
 
   ParticleEmitter emitter_;
   int liveSlot_ = -1;
+  // A hide-when-done effect was played: its object hides once nothing is left, also when the
+  // effect was cut short by a parent hiding (shown again, it does not stay up empty).
+  bool hidePending_ = false;
 };
 
 }  // namespace eng

@@ -62,8 +62,8 @@ ParticleSettings TyreSmokeLook() {
   p.radius = 0.15f;
   p.gravity = {0, 0.5f, 0};  // warm smoke rises a little
   p.drag = 1.2f;
-  p.sizeStart = 0.45f, p.sizeEnd = 2.2f;
-  p.colorStart = {0.86f, 0.86f, 0.88f, 0.55f};
+  p.sizeStart = 0.6f, p.sizeEnd = 2.4f;
+  p.colorStart = {0.86f, 0.86f, 0.88f, 0.65f};
   p.colorEnd = {0.92f, 0.92f, 0.94f, 0.0f};
   p.shape = ParticleShape::Soft;
   p.blend = ParticleBlend::Alpha;
@@ -99,9 +99,9 @@ ParticleSettings CelebrationConfettiLook(float side) {
   p.rate = 45.0f;
   p.duration = 2.5f;
   p.lifetimeMin = 2.2f, p.lifetimeMax = 3.2f;
-  p.speedMin = 7.0f, p.speedMax = 11.5f;
-  p.direction = {-0.32f * side, 1.0f, 0.0f};
-  p.spread = 16.0f;
+  p.speedMin = 8.0f, p.speedMax = 12.5f;
+  p.direction = {-0.3f * side, 1.0f, 0.0f};
+  p.spread = 24.0f;
   p.gravity = {0, -6.0f, 0};
   p.drag = 0.7f;
   p.sizeStart = 0.24f, p.sizeEnd = 0.2f;
@@ -126,11 +126,13 @@ ParticleSettings CelebrationStarsLook() {
   p.radius = 5.0f;
   p.gravity = {0, -1.2f, 0};
   p.sizeStart = 0.75f, p.sizeEnd = 0.15f;
-  p.colorStart = {1.0f, 0.9f, 0.35f, 1.0f};
-  p.colorEnd = {1.0f, 0.65f, 0.2f, 0.0f};
+  p.colorStart = {1.0f, 0.82f, 0.18f, 1.0f};
+  p.colorEnd = {1.0f, 0.58f, 0.1f, 1.0f};
+  p.fadeOut = 0.35f;
   p.spinMax = 120.0f;
   p.shape = ParticleShape::Star;
-  p.blend = ParticleBlend::Additive;
+  // Gold over a pale sky too (added light would burn to white there).
+  p.blend = ParticleBlend::Alpha;
   p.space = ParticleSpace::Local;
   p.seed = 41;
   return p;
