@@ -24,7 +24,8 @@ void TyreSmoke::Update() {
   platform::CarController* c = car.get();
   eng::ParticleSystem* fx = smoke.get();
   const float dt = eng::Time::deltaTime();
-  if (!c || !fx || !(dt > 0.0f)) return;
+  // A car carried by a machine (its body kinematic) does not drive on its tyres.
+  if (!c || !fx || !(dt > 0.0f) || c->isKinematic()) return;
   for (int i = 0; i < 4; ++i) {
     const float rate = SmokeRate(c->WheelSlip(i), slideStart, slideFull, ratePerWheel);
     if (rate <= 0.0f) {
