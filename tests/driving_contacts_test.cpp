@@ -197,6 +197,7 @@ class ContactEffects : public Contacts {
     float offset = 0.0f;
     bool everShook = false;
     float nearestZ = 1e9f, farthestZ = -1e9f;  // of the sparks, that frame
+    glm::vec3 meanVelocity{0.0f};
   };
   Knock DriveIntoTheWall() {
     Knock k;
@@ -214,6 +215,7 @@ class ContactEffects : public Contacts {
         for (const eng::Particle& p : sparks->emitter().particles()) {
           k.nearestZ = std::min(k.nearestZ, p.position.z);
           k.farthestZ = std::max(k.farthestZ, p.position.z);
+          k.meanVelocity += p.velocity / static_cast<float>(sparks->particleCount());
         }
       }
     }
@@ -245,6 +247,9 @@ TEST_F(ContactEffects, AContactThatCostsHealthThrowsSparksWhereItHitAndShakesThe
   // The sparks flew from the wall's face (z 19.5), not from the car's middle.
   EXPECT_GT(k.nearestZ, 18.5f);
   EXPECT_LT(k.farthestZ, 20.5f);
+  // Thrown back off the wall, towards the car, and up.
+  EXPECT_LT(k.meanVelocity.z, -1.0f);
+  EXPECT_GT(k.meanVelocity.y, 1.0f);
   // A second later both are over, and the camera is back where it follows from.
   Seconds(1.0f);
   EXPECT_EQ(sparks->particleCount(), 0);

@@ -131,7 +131,12 @@ void PlayerCollision::OnCollisionEnter(const eng::Collision& c) {
 }
 
 void PlayerCollision::Knock(const eng::Collision& c) {
-  if (eng::ParticleSystem* fx = sparks.get()) fx->EmitAt(sparkCount, c.point);
+  if (eng::ParticleSystem* fx = sparks.get()) {
+    // Thrown back off what was hit, and up.
+    glm::vec3 away = c.normal;
+    if (glm::dot(away, transform().position() - c.point) < 0.0f) away = -away;
+    fx->EmitAt(sparkCount, c.point, away + glm::vec3(0.0f, 0.9f, 0.0f));
+  }
   if (platform::FollowCamera* cam = followCamera.get()) cam->Shake(shakeStrength, shakeSeconds);
 }
 

@@ -38,7 +38,7 @@ class PlayerCollision : public eng::Behaviour {
   // short shake of the camera that follows the vehicle. Either may be unset.
   eng::Ref<eng::ParticleSystem> sparks;
   eng::Ref<platform::FollowCamera> followCamera;
-  int sparkCount = 26;
+  int sparkCount = 30;
   float shakeStrength = 0.22f;  // metres
   float shakeSeconds = 0.35f;
 

@@ -233,6 +233,18 @@ void ParticleSystem::Update() {
   }
 }
 
+int ParticleSystem::EmitAt(int n, const glm::vec3& point, const glm::vec3& direction) {
+  ParticleEmitter::Frame f;
+  f.origin = point;
+  const float len = glm::length(direction);
+  const glm::vec3 axis = emitter_.settings().direction;
+  if (len > 1e-6f && std::isfinite(len) && glm::length(axis) > 1e-6f)
+    f.basis = glm::mat3_cast(glm::quat(glm::normalize(axis), direction / len));
+  const int made = emitter_.Emit(n, f);
+  if (made > 0 && emitter_.settings().hideWhenDone) hidePending_ = true;
+  return made;
+}
+
 void ParticleSystem::Play() {
   emitter_.Play(FrameNow());
   hidePending_ = emitter_.settings().hideWhenDone;

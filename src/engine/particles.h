@@ -143,6 +143,9 @@ class ParticleSystem : public Component {
   // Emits `n` at a point of the system's space (World: a world position) with the object's
   // turn: a contact's sparks, a wheel's smoke.
   int EmitAt(int n, const glm::vec3& point);
+  // The same with the emission axis turned onto `direction` (a world direction for World
+  // systems): sparks thrown back off what was hit.
+  int EmitAt(int n, const glm::vec3& point, const glm::vec3& direction);
 
   bool isPlaying() const { return emitter_.isPlaying(); }
   bool isAlive() const { return emitter_.isAlive(); }
