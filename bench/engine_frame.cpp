@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/particles.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 
@@ -93,5 +94,26 @@ void BM_EmptyFrame(benchmark::State& state) {
   for (auto _ : state) engine.Step(1.0f / 60.0f);
 }
 BENCHMARK(BM_EmptyFrame);
+
+// One frame of the heaviest effect at its cap: the celebration's confetti (220 live particles
+// with gravity, drag and spin, new ones emitted as old ones die). Goal: a few microseconds, and
+// no allocation once the emitter is configured.
+void BM_ParticleStepAtCap(benchmark::State& state) {
+  eng::ParticleSettings s;
+  s.maxParticles = 220;
+  s.rate = 1000.0f;
+  s.lifetimeMin = 0.3f, s.lifetimeMax = 0.6f;
+  s.speedMin = 8.0f, s.speedMax = 12.0f;
+  s.spread = 24.0f, s.gravity = {0, -6, 0}, s.drag = 0.7f, s.spinMax = 720.0f;
+  eng::ParticleEmitter e(s);
+  e.Play({});
+  for (int i = 0; i < 120; ++i) e.Step(1.0f / 60.0f, {});
+  for (auto _ : state) {
+    e.Step(1.0f / 60.0f, {});
+    benchmark::DoNotOptimize(e.particles().data());
+  }
+  state.counters["live"] = e.count();
+}
+BENCHMARK(BM_ParticleStepAtCap);
 
 }  // namespace

@@ -3,17 +3,23 @@
 // points, a bay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "driving/check_point_manager.h"
 #include "driving/parking.h"
 #include "driving/player_collision.h"
+#include "driving/tyre_smoke.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/particles.h"
 #include "engine/physics.h"
+#include "engine/render.h"
 #include "engine/time.h"
+#include "platform/follow_camera.h"
 #include "platform/vehicle_kit.h"
+#include "scenes/particle_effects.h"
 #include "state/selection.h"
 
 namespace {
@@ -168,6 +174,119 @@ TEST_F(Contacts, AForwardBayAcceptsTheCarOnceAndHidesItself) {
   EXPECT_FALSE(car->engineRunning);
   // Hidden, it holds nothing: shown again it starts empty.
   EXPECT_FALSE(bay->rules.isParking);
+}
+
+// The vehicle's effects as the gameplay scenes fit them, with a follow camera behind it.
+class ContactEffects : public Contacts {
+ protected:
+  void SetUp() override {
+    Contacts::SetUp();
+    GameObject* camGo = GameObject::Create("camera");
+    camGo->AddComponent<eng::Camera>();
+    cam = camGo->AddComponent<platform::FollowCamera>();
+    cam->SetTarget(car->gameObject());
+    scenes::AddVehicleEffects(car->gameObject(), cam);
+    sparks = pc->sparks.get();
+    smoke = car->GetComponent<driving::TyreSmoke>()->smoke.get();
+  }
+  // What the frame of the first costly contact showed, driving into the wall at full throttle.
+  struct Knock {
+    bool hit = false;
+    int sparksLive = 0;
+    bool shaking = false;
+    float offset = 0.0f;
+    bool everShook = false;
+    float nearestZ = 1e9f, farthestZ = -1e9f;  // of the sparks, that frame
+    glm::vec3 meanVelocity{0.0f};
+  };
+  Knock DriveIntoTheWall() {
+    Knock k;
+    const float before = driving::PlayerCollision::Health();
+    car->Respawn({wall->transform.position().x, 0.1f, 11.0f}, 0.0f);
+    car->HoldInput({1, 0, 0, 0});
+    for (int i = 0; i < 150; ++i) {
+      engine->Step(kFrame);
+      k.everShook = k.everShook || cam->shaking();
+      if (!k.hit && driving::PlayerCollision::Health() < before) {
+        k.hit = true;
+        k.sparksLive = sparks->particleCount();
+        k.shaking = cam->shaking();
+        k.offset = glm::length(cam->shakeOffset());
+        for (const eng::Particle& p : sparks->emitter().particles()) {
+          k.nearestZ = std::min(k.nearestZ, p.position.z);
+          k.farthestZ = std::max(k.farthestZ, p.position.z);
+          k.meanVelocity += p.velocity / static_cast<float>(sparks->particleCount());
+        }
+      }
+    }
+    car->ReleaseInput();
+    return k;
+  }
+  platform::FollowCamera* cam = nullptr;
+  eng::ParticleSystem* sparks = nullptr;
+  eng::ParticleSystem* smoke = nullptr;
+};
+
+TEST_F(ContactEffects, AContactThatCostsHealthThrowsSparksWhereItHitAndShakesTheCamera) {
+  ASSERT_NE(sparks, nullptr);
+  Seconds(4.5f);  // the guard opens
+  // A safe point costs nothing and shows nothing.
+  wall->tag = "safePoint";
+  Knock k = DriveIntoTheWall();
+  EXPECT_FALSE(k.hit);
+  EXPECT_EQ(sparks->emitter().emitted(), 0);
+  EXPECT_FALSE(k.everShook);
+
+  wall->tag = "Untagged";
+  k = DriveIntoTheWall();
+  ASSERT_TRUE(k.hit);
+  EXPECT_EQ(k.sparksLive, pc->sparkCount);
+  EXPECT_TRUE(k.shaking);
+  EXPECT_GT(k.offset, 0.0f);
+  EXPECT_LE(k.offset, pc->shakeStrength * 1.5f);
+  // The sparks flew from the wall's face (z 19.5), not from the car's middle.
+  EXPECT_GT(k.nearestZ, 18.5f);
+  EXPECT_LT(k.farthestZ, 20.5f);
+  // Thrown back off the wall, towards the car, and up.
+  EXPECT_LT(k.meanVelocity.z, -1.0f);
+  EXPECT_GT(k.meanVelocity.y, 1.0f);
+  // A second later both are over, and the camera is back where it follows from.
+  Seconds(1.0f);
+  EXPECT_EQ(sparks->particleCount(), 0);
+  EXPECT_FALSE(cam->shaking());
+  EXPECT_EQ(cam->shakeOffset(), glm::vec3(0.0f));
+}
+
+TEST_F(ContactEffects, ASlideSmokesTheTyresAndStraightDrivingDoesNot) {
+  ASSERT_NE(smoke, nullptr);
+  const struct {
+    const char* what;
+    platform::CarInput then;
+    bool smokes;
+  } cases[] = {
+      {"straight on", {1, 0, 0, 0}, false},     {"a gentle turn", {1, 0, 0, 0.3f}, false},
+      {"braking", {0, 1, 0, 0}, false},         {"the handbrake", {0, 0, 1, 0}, true},
+      {"a handbrake turn", {0, 0, 1, 1}, true}, {"a hard turn at speed", {1, 0, 0, 1}, true},
+  };
+  for (const auto& c : cases) {
+    car->Respawn({-60, 0.1f, -100}, 0);
+    car->HoldInput({1, 0, 0, 0});
+    Seconds(4.0f);  // about 70 km/h, straight
+    const int64_t before = smoke->emitter().emitted();
+    EXPECT_EQ(before, 0) << "the run-up to " << c.what;
+    car->HoldInput(c.then);
+    Seconds(1.5f);
+    car->ReleaseInput();
+    const int64_t made = smoke->emitter().emitted() - before;
+    EXPECT_EQ(made > 0, c.smokes) << c.what << ": " << made << " puffs";
+    // The smoke rises from the tyres, at the ground.
+    for (const eng::Particle& p : smoke->emitter().particles()) {
+      if (p.age < 0.05f) {
+        EXPECT_LT(p.position.y, 0.6f) << c.what;
+      }
+    }
+    smoke->Configure(smoke->settings());  // the next case counts from nothing
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "platform/settings.h"
 #include "platform/vehicle_kit.h"
 #include "scenes/scene_list.h"
+#include "services/sky_box_handler.h"
 #include "state/selection.h"
 #include "support/scene_engine.h"
 
@@ -368,6 +369,57 @@ TEST_F(GameplaySceneTest, HeadlessThePropsKeepTheirShapes) {
     glm::vec3 lo, hi;
     EXPECT_FALSE(DrawnBounds(prop, &lo, &hi)) << name;
     EXPECT_TRUE(prop->FindDeep("Look")->GetComponent<eng::Shape>()->visible) << name;
+  }
+}
+
+// A completed level plays the sky handler's stars before the camera in use (the car camera's
+// set only in a level with a crane view whose car camera is on), and the completion step stops
+// them: no new stars, the live ones fade out.
+TEST_F(GameplaySceneTest, ACompletedLevelCelebratesBeforeTheCameraInUseUntilTheCompletionStep) {
+  struct Case {
+    GameMode mode;
+    int level;
+    bool carCameraOn;
+    bool mainCamSet;
+  } cases[] = {
+      {GameMode::PlazaMode, 2, true, false},  // no crane view: the follow camera's set
+      {GameMode::CraneMode, 0, true, true},
+      {GameMode::CraneMode, 0, false, false},  // the crane view in use
+  };
+  for (const Case& c : cases) {
+    Open(c.mode, c.level);
+    GameManager* gm = GameManager::Instance.get();
+    SkyBoxHandler* sky = SkyBoxHandler::instance.get();
+    ASSERT_TRUE(gm && sky);
+    ASSERT_EQ(sky->CelebrationParticles.size(), 2u);
+    gm->carCamera->gameObject()->SetActive(c.carCameraOn);
+    const auto& played = c.mainCamSet ? sky->StarParticlesMainCam : sky->StarParticlesFollowCam;
+    const auto& other = c.mainCamSet ? sky->StarParticlesFollowCam : sky->StarParticlesMainCam;
+    ASSERT_FALSE(played.empty());
+    for (const auto& fx : played) EXPECT_FALSE(fx->isPlaying());
+
+    gm->currentTask = gm->level()->totalTask;
+    gm->levelTaskCheck();
+    EXPECT_TRUE(sky->CelebrationParticles[c.mainCamSet ? 1 : 0]->activeSelf());
+    EXPECT_FALSE(sky->CelebrationParticles[c.mainCamSet ? 0 : 1]->activeSelf());
+    engine->Advance(1.0f);
+    for (const auto& fx : played) {
+      EXPECT_TRUE(fx->isPlaying()) << fx->gameObject()->name;
+      EXPECT_GT(fx->particleCount(), 0) << fx->gameObject()->name;
+    }
+    for (const auto& fx : other) EXPECT_EQ(fx->particleCount(), 0);
+
+    engine->Advance(2.1f);  // the completion step, 3 s after the level's end
+    EXPECT_EQ(Panel(), 2);
+    int lingering = 0;
+    for (const auto& fx : played) {
+      EXPECT_FALSE(fx->isPlaying()) << fx->gameObject()->name;
+      lingering += fx->particleCount();
+    }
+    EXPECT_GT(lingering, 0);
+    engine->Advance(3.5f);
+    for (const auto& fx : played) EXPECT_EQ(fx->particleCount(), 0) << fx->gameObject()->name;
+    TearDown();
   }
 }
 

@@ -308,6 +308,7 @@ void BossModeManager::levelComplete() {
   PlayMusic(&SoundManager::levelComplete);
   if (auto* sm = SoundManager::instance.get()) sm->IncreaseMusicVolume();
   SetActive(miniMapBG.get(), false);
+  PlayCelebration();
   if (auto* ui = UIManager::Instance.get()) ui->disablePanels(0);
   PoliceLightsOffIfCar();
   Invoke("CompletionInterstitial", kBossCompletionWait, [this] {

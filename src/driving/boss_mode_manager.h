@@ -98,7 +98,11 @@ class BossModeManager : public eng::Behaviour {
   void ShowRefusedLevel();
   void levelComplete();
   void LevelComplete();
-  void StopParticles() {}  // the celebration particles come with the sky box
+  // The level-complete stars of the sky handler: the car camera's set while that camera is the
+  // one in use, else the follow camera's (celebration.cpp). StopParticles stops the same set:
+  // no new stars, the live ones fade.
+  void PlayCelebration();
+  void StopParticles();
   void levelFail();
   void CarRespawn();
   void currentVehicleIsFalse();

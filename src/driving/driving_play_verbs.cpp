@@ -28,6 +28,10 @@
 //   expect fill NAME VALUE [TOL]     the one active image NAME has the fill amount VALUE, or the
 //                                    one active slider NAME that value (within TOL, default
 //                                    0.001): the health bar is healthFillImage
+//   expect particles NAME playing|stopped|some|none
+//                                    the particle effects on the objects NAME and below them:
+//                                    one of them emitting, none emitting, particles alive, none
+//                                    alive (a celebration, the tyre smoke, a coin burst)
 
 #include "driving/driving_play_verbs.h"
 
@@ -49,6 +53,7 @@
 #include "engine/game_object.h"
 #include "engine/input.h"
 #include "engine/object.h"
+#include "engine/particles.h"
 #include "engine/play_verbs.h"
 #include "engine/ui.h"
 #include "platform/settings.h"
@@ -374,6 +379,30 @@ std::string ExpectFill(play::Context& ctx, const play::Line& l) {
   return fmt::format("expected {} (within {:g}), found {:.4f}", wanted, tol, v);
 }
 
+std::string ExpectParticles(play::Context& ctx, const play::Line& l) {
+  if (l.args.size() != 2) return play::Usage(l);
+  const std::string& want = l.args[1];
+  if (want != "playing" && want != "stopped" && want != "some" && want != "none")
+    return play::Usage(l);
+  if (!ctx.engine) return fmt::format("expected particles {}, found no running game", want);
+  int systems = 0, playing = 0, live = 0;
+  for (eng::GameObject* g : play::FindObjects(l.args[0]))
+    for (eng::ParticleSystem* ps : g->GetComponentsInChildren<eng::ParticleSystem>(true)) {
+      ++systems;
+      playing += ps->isPlaying() ? 1 : 0;
+      live += ps->particleCount();
+    }
+  if (systems == 0)
+    return fmt::format("expected particles {}, found no effect on '{}'", want, l.args[0]);
+  const bool ok = want == "playing"   ? playing > 0
+                  : want == "stopped" ? playing == 0
+                  : want == "some"    ? live > 0
+                                      : live == 0;
+  if (ok) return {};
+  return fmt::format("expected particles {}, found {} of {} effects playing, {} particles alive",
+                     want, playing, systems, live);
+}
+
 // levels FILE: the driving scenes read this level file (relative to the script) instead of the
 // shipped one of the scene it declares.
 std::string Levels(play::Context& c, const play::Line& l) {
@@ -406,6 +435,7 @@ void AddPlayVerbs(play::VerbTable& t) {
   t.Add("expect near", &ExpectNear, "NAME|current X Z TOLERANCE");
   t.Add("expect panel", &ExpectPanel, "N");
   t.Add("expect fill", &ExpectFill, "NAME VALUE [TOL]");
+  t.Add("expect particles", &ExpectParticles, "NAME playing|stopped|some|none");
   t.Add("levels", &Levels, "FILE");
   t.Add("tilt", &TiltVerb, "X");
   t.Add("wheel", &WheelVerb, "NAME VALUE SECONDS");

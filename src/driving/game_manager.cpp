@@ -651,6 +651,7 @@ void GameManager::levelComplete() {
   PlayMusic(&SoundManager::levelComplete);
   if (auto* sm = SoundManager::instance.get()) sm->IncreaseMusicVolume();
   SetActive(Minimap.get(), false);
+  PlayCelebration();
   if (auto* ui = UIManager::Instance.get()) ui->disablePanels(0);
   PoliceLightsOffIfCar();
   Invoke("CompletionInterstitial", kCompletionInterstitialWait, [this] {

@@ -164,7 +164,11 @@ class GameManager : public eng::Behaviour {
   void CarRespawn();
   void currentVehicleIsFalse();
   void disableVehicleAudio(bool on);
-  void StopParticles() {}  // the celebration particles come with the sky box
+  // The level-complete stars of the sky handler: the car camera's set while that camera is the
+  // one in use, else the follow camera's (celebration.cpp). StopParticles stops the same set:
+  // no new stars, the live ones fade.
+  void PlayCelebration();
+  void StopParticles();
   void ShowAds();
   void ModeAnalytics();
   void SceneOpenAnalytics();

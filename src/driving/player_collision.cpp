@@ -12,10 +12,12 @@
 #include "engine/fresh_run.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/particles.h"
 #include "engine/physics.h"
 #include "engine/time.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
+#include "platform/follow_camera.h"
 #include "platform/vehicle_kit.h"
 #include "services/fb_analytics.h"
 #include "state/quillon_data_manager.h"
@@ -109,7 +111,10 @@ void PlayerCollision::OnCollisionEnter(const eng::Collision& c) {
   in.tag = ObstacleTagOf(other->tag);
   const ContactOutcome out = ContactOutcomeFor(in);
   if (!out.counts) return;
-  if (out.loseHealth) SetHealth(HealthAfterLoss(Health(), loss_));
+  if (out.loseHealth) {
+    SetHealth(HealthAfterLoss(Health(), loss_));
+    Knock(c);
+  }
   if (out.pedestrian) {
     if (auto* walker = other->GetComponent<AnimatorControl>()) walker->HumanDead();
     eng::Tween::StopAll(other);
@@ -123,6 +128,16 @@ void PlayerCollision::OnCollisionEnter(const eng::Collision& c) {
       boss ? (link.BossAgainHitNo && link.BossAgainHitNo()) : GameManager::AgainHitNo;
   if (failurePending_ || !ArmsFailure(Health(), againHitNo)) return;
   ArmFailure(FailureKindFor(in.mode, boss));
+}
+
+void PlayerCollision::Knock(const eng::Collision& c) {
+  if (eng::ParticleSystem* fx = sparks.get()) {
+    // Thrown back off what was hit, and up.
+    glm::vec3 away = c.normal;
+    if (glm::dot(away, transform().position() - c.point) < 0.0f) away = -away;
+    fx->EmitAt(sparkCount, c.point, away + glm::vec3(0.0f, 0.9f, 0.0f));
+  }
+  if (platform::FollowCamera* cam = followCamera.get()) cam->Shake(shakeStrength, shakeSeconds);
 }
 
 void PlayerCollision::ArmFailure(FailureKind kind) {

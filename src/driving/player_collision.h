@@ -12,10 +12,12 @@
 namespace eng {
 class Animator;
 class GameObject;
+class ParticleSystem;
 }  // namespace eng
 namespace platform {
 class CarController;
-}
+class FollowCamera;
+}  // namespace platform
 
 namespace driving {
 
@@ -31,6 +33,14 @@ class PlayerCollision : public eng::Behaviour {
   bool checkSpecificCollision = true;            // not read
   float reduceHealth = kDefaultReduceHealth;     // as authored; the share in force is loss()
   float minSpeedForCollision = kDefaultMinSpeedForCollision;  // km/h; at or below: no cost
+
+  // The knock of a contact that costs health: sparks where it hit (a world-space effect) and a
+  // short shake of the camera that follows the vehicle. Either may be unset.
+  eng::Ref<eng::ParticleSystem> sparks;
+  eng::Ref<platform::FollowCamera> followCamera;
+  int sparkCount = 30;
+  float shakeStrength = 0.22f;  // metres
+  float shakeSeconds = 0.35f;
 
   // Run time.
   eng::Ref<DirectionArrow> oldDirectionArrow, newDirectionArrow;
@@ -58,6 +68,7 @@ class PlayerCollision : public eng::Behaviour {
   void OnCollisionEnter(const eng::Collision& c) override;
 
  private:
+  void Knock(const eng::Collision& c);
   void ArmFailure(FailureKind kind);
   void RunFailure(FailureKind kind);
 

@@ -190,12 +190,12 @@ void DailyRewardsManager::OnCloseButtonClick() {
 void DailyRewardsManager::OnClaimButtonClick() {
   const Reward* r = rewardsDB->GetReward(rewardIndex);
   if (!r) return;
-  if (auto* p = coinParticles.get()) {
+  if (eng::ParticleSystem* fx = coinParticles.get()) {
+    eng::GameObject* p = fx->gameObject();
     p->SetActive(true);
+    fx->Play();
     p->transform.localScale = glm::vec3(0.3f);
-    eng::Tween::Scale(p, 1.0f, 0.6f).SetEase(eng::Ease::OutBack).SetRealTime().OnComplete([this] {
-      if (auto* q = coinParticles.get()) q->SetActive(false);
-    });
+    eng::Tween::Scale(p, 1.0f, 0.6f).SetEase(eng::Ease::OutBack).SetRealTime();
   }
   switch (r->Type) {
     case RewardType::Coins:

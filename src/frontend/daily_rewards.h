@@ -18,6 +18,7 @@
 
 #include "engine/component.h"
 #include "engine/instance_slot.h"
+#include "engine/particles.h"
 #include "engine/tween.h"
 #include "engine/ui.h"
 #include "platform/wall_clock.h"
@@ -92,7 +93,9 @@ class DailyRewardsManager : public eng::Behaviour {
   eng::Ref<eng::Text> coinsText;
   eng::Ref<eng::GameObject> rewardsCanvas;
   eng::Ref<eng::Text> timerTerxt;
-  eng::Ref<eng::GameObject> coinParticles;  // a short burst over the panel on every claim
+  // A burst of coins over the panel on every claim; its object (the panel's glow) shows with it
+  // and hides when the last coin has fallen.
+  eng::Ref<eng::ParticleSystem> coinParticles;
   std::vector<eng::Ref<DayReward>> daysList;
   const RewardsDatabase* rewardsDB = &RewardsDatabase::Default();
   int timeInHours = 23;

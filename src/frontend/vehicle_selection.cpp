@@ -50,11 +50,6 @@ void Progression(platform::ProgressionStatus status) {
   platform::ProgressionSdk::NewProgressionEvent(status, "GameFlow", "VehicleSelection");
 }
 
-void ApplySky(const SkyBoxHandler::Sky& sky, eng::Camera* cam, eng::Light* sun) {
-  if (cam) cam->clearColor = sky.clearColor;
-  if (sun) sun->color = sky.lightColor;
-}
-
 }  // namespace
 
 // --- VehicleSelectionScreen ---
@@ -338,33 +333,9 @@ void CarRings::Awake() {
 
 // --- Skies ---
 
-void SkyBoxHandler::Start() {
-  if (!isWeatherEffects || skyboxes.empty()) return;
-  const LevelStuff* level = LevelStuff::instance.get();
-  const bool night = level && level->isNight && skyboxes.size() > 1;
-  used_ = night ? 1 : 0;
-  ApplySky(skyboxes[static_cast<size_t>(used_)], camera.get(), sun.get());
-  if (night) {
-    if (auto* s = sun.get()) {
-      // The renderer's ambient is one strength and the sun one colour: the night's ambient
-      // colour lights the scene, at its mean strength.
-      s->color = kNightAmbient;
-      s->ambient = (kNightAmbient.x + kNightAmbient.y + kNightAmbient.z) / 3.0f;
-    }
-  }
-}
-
-void SkyBoxHandler::PlayStarParticles() {
-  for (auto& p : starParticles) Show(p, true);
-}
-
-void SkyBoxHandler::StopStarParticles() {
-  for (auto& p : starParticles) Show(p, false);
-}
-
 void SkyboxChanger::Start() {
   usedBossSky = eng::PlayerPrefs::GetInt("bossMode") == 1;
-  ApplySky(usedBossSky ? BossLvlSkyBox : CitySkyBox, camera.get(), sun.get());
+  SkyBoxHandler::ApplySky(usedBossSky ? BossLvlSkyBox : CitySkyBox, camera.get(), sun.get());
 }
 
 // --- CarSelect ---

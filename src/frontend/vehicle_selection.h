@@ -6,9 +6,9 @@
 // travels in "CarID" and VehicleSelection::CarSelection (state/selection.h); the screen class is
 // VehicleSelectionScreen so that it does not clash with that state.
 //
-// Also here: the turntable pieces CarRotate and CarRings, the sky pieces SkyBoxHandler and
-// SkyboxChanger with the per-level LevelStuff record, and CarSelect, the alternative browser
-// with the same buying rules.
+// Also here: the turntable pieces CarRotate and CarRings, the menu sky SkyboxChanger (the sky
+// handler and the per-level LevelStuff record are in services/sky_box_handler.h, which the
+// driving levels share), and CarSelect, the alternative browser with the same buying rules.
 
 #include <glm/glm.hpp>
 
@@ -21,6 +21,7 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "frontend/mode_picker.h"
+#include "services/sky_box_handler.h"
 
 struct CarDetails {
   eng::Ref<eng::GameObject> Car;  // the model on the turntable
@@ -104,48 +105,6 @@ class CarRings : public eng::Behaviour {
 
  protected:
   void Awake() override;
-};
-
-// The environment of one level in a gameplay scene, authored per level.
-class LevelStuff : public eng::Behaviour {
- public:
-  static inline eng::InstanceSlot<LevelStuff> instance;
-  bool isRain = false, isSnow = false, isNight = false;
-  int vehicleTextureNo = 0;
-  bool isInsideProPlaza = false;
-
- protected:
-  void Awake() override { instance.TakeLatest(this); }
-};
-
-// The sky of a scene: our renderer has no sky box, so a sky is the camera's clear colour and
-// the sun's light. Sky 0 by day, sky 1 by night (the level's LevelStuff says which), with the
-// night's ambient light.
-class SkyBoxHandler : public eng::Behaviour {
- public:
-  struct Sky {
-    glm::vec4 clearColor{0.45f, 0.62f, 0.82f, 1.0f};
-    glm::vec3 lightColor{1.0f};
-  };
-  static inline eng::InstanceSlot<SkyBoxHandler> instance;
-  bool isWeatherEffects = true;
-  std::vector<Sky> skyboxes;  // 0 day, 1 night
-  eng::Ref<eng::Camera> camera;
-  eng::Ref<eng::Light> sun;
-  std::vector<eng::Ref<eng::GameObject>> starParticles;
-  static constexpr glm::vec3 kNightAmbient{0.2784314f, 0.27450982f, 0.49411765f};
-
-  void PlayStarParticles();
-  void StopStarParticles();
-  // The sky the handler uses now (0 day, 1 night; -1 none yet).
-  int usedSky() const { return used_; }
-
- protected:
-  void Awake() override { instance.TakeLatest(this); }
-  void Start() override;
-
- private:
-  int used_ = -1;
 };
 
 // The menu sky: the boss sky while a boss level is due ("bossMode" 1), else the city sky.

@@ -2,6 +2,7 @@
 
 #include "platform/follow_camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/game_object.h"
@@ -45,6 +46,31 @@ void FollowCamera::ResetCamera() {
   snap_ = true;
 }
 
+void FollowCamera::Shake(float strength, float seconds) {
+  if (!(strength > 0.0f) || !(seconds > 0.0f)) return;
+  const float now = shaking() ? shakeStrength_ * shakeLeft_ / shakeLength_ : 0.0f;
+  if (strength < now) return;
+  shakeStrength_ = strength;
+  shakeLength_ = shakeLeft_ = seconds;
+}
+
+// `placed`: the camera was put where it belongs this frame, so the offset goes on top of that
+// (a camera left where it was would wander off with each frame's offset).
+void FollowCamera::ApplyShake(bool placed) {
+  shakeOffset_ = glm::vec3(0.0f);
+  if (!shaking()) return;
+  shakeLeft_ = std::max(0.0f, shakeLeft_ - eng::Time::deltaTime());
+  if (!placed || !shaking()) return;
+  // A few unrelated wobbles: rough, but the same in every run.
+  const float t = shakeLength_ - shakeLeft_;
+  const float k = shakeStrength_ * shakeLeft_ / shakeLength_;
+  const glm::vec3 local(std::sin(t * 61.0f), std::sin(t * 47.0f + 1.3f),
+                        0.5f * std::sin(t * 37.0f + 2.1f));
+  eng::Transform& me = transform();
+  shakeOffset_ = (me.right() * local.x + me.up() * local.y + me.forward() * local.z) * k;
+  me.SetPosition(me.position() + shakeOffset_);
+}
+
 float FollowCamera::DesiredYaw(const eng::GameObject* t) const {
   if (followVelocity) {
     if (auto* rb = t->GetComponentInParent<eng::Rigidbody>()) {
@@ -70,9 +96,13 @@ void FollowCamera::LateUpdate() {
       me.SetRotation(post->transform.rotation());
     }
     snap_ = true;  // going back to follow starts from behind the target at once
+    ApplyShake(post != nullptr);
     return;
   }
-  if (!t) return;
+  if (!t) {
+    ApplyShake(false);
+    return;
+  }
   glm::vec3 at = t->transform.position();
   float wantYaw = DesiredYaw(t);
   float wantHeight = at.y + height;
@@ -90,6 +120,7 @@ void FollowCamera::LateUpdate() {
   pos.y = height_;
   me.SetPosition(pos);
   me.LookAt(at + glm::vec3(0, lookHeight, 0));
+  ApplyShake(true);
 }
 
 }  // namespace platform

@@ -38,6 +38,12 @@ class FollowCamera : public eng::Behaviour {
   void SetMode(Mode m);
   // Jumps to where it wants to be, with no smoothing (after a respawn or a restart).
   void ResetCamera();
+  // A knock: the camera is thrown about by up to `strength` metres, less and less over `seconds`
+  // of game time (so a paused game holds still). A weaker knock during a shake adds nothing.
+  void Shake(float strength, float seconds);
+  bool shaking() const { return shakeLeft_ > 0.0f; }
+  // Where the shake puts the camera this frame, from where it would be.
+  glm::vec3 shakeOffset() const { return shakeOffset_; }
 
  protected:
   void OnEnable() override { snap_ = true; }
@@ -45,9 +51,12 @@ class FollowCamera : public eng::Behaviour {
 
  private:
   float DesiredYaw(const eng::GameObject* t) const;
+  void ApplyShake(bool placed);
   bool snap_ = true;
   float yaw_ = 0.0f;     // degrees, the heading the camera looks along
   float height_ = 0.0f;  // world height of the camera
+  float shakeStrength_ = 0.0f, shakeLength_ = 0.0f, shakeLeft_ = 0.0f;
+  glm::vec3 shakeOffset_{0.0f};
 };
 
 }  // namespace platform

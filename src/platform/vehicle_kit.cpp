@@ -142,6 +142,9 @@ CarConfig CarConfig::Sanitized(std::vector<std::string>* problems) const {
 
 // ---------------------------------------------------------------- CarController
 
+// A handbrake pulled this far locks the rear tyres (for the slide reading).
+constexpr float kHandbrakeLock = 0.5f;
+
 struct CarController::Impl {
   std::unique_ptr<CarRaycaster> raycaster;
   std::unique_ptr<btRaycastVehicle> vehicle;
@@ -154,6 +157,9 @@ struct CarController::Impl {
   bool wheelsFound = false;
   float appliedMass = -1.0f;
   glm::vec3 massCom{0.0f};
+  // The wheels the last step held with the handbrake (a locked tyre slides, it does not roll):
+  // for the slide reading only, the step's forces are Bullet's.
+  bool handbrakeLocked[4] = {};
 };
 
 CarController::CarController() : impl_(std::make_unique<Impl>()) {}
@@ -428,6 +434,31 @@ bool CarController::WheelOnGround(int wheel) const {
   return v->getWheelInfo(wheel).m_raycastInfo.m_isInContact;
 }
 
+float CarController::WheelSlip(int wheel) const {
+  btRaycastVehicle* v = impl_->vehicle.get();
+  if (!v || wheel < 0 || wheel >= v->getNumWheels()) return 0.0f;
+  const btWheelInfo& wi = v->getWheelInfo(wheel);
+  if (!wi.m_raycastInfo.m_isInContact) return 0.0f;
+  const btRigidBody* body = v->getRigidBody();
+  const btVector3 rel = wi.m_raycastInfo.m_contactPointWS - body->getCenterOfMassPosition();
+  const btVector3 vel = body->getVelocityInLocalPoint(rel);
+  const float side = std::abs(static_cast<float>(vel.dot(wi.m_raycastInfo.m_wheelAxleWS)));
+  const float patch = static_cast<float>(vel.length());
+  if (impl_->handbrakeLocked[wheel]) return patch;
+  // Bullet's skid share: 1 while the tyre grips, less the harder it slides.
+  const float skid = std::clamp(1.0f - static_cast<float>(wi.m_skidInfo), 0.0f, 1.0f);
+  return std::max(side, skid * patch);
+}
+
+glm::vec3 CarController::WheelContactPoint(int wheel) const {
+  btRaycastVehicle* v = impl_->vehicle.get();
+  if (!v || wheel < 0 || wheel >= v->getNumWheels()) return transform().position();
+  const btWheelInfo& wi = v->getWheelInfo(wheel);
+  const btVector3 p = wi.m_raycastInfo.m_isInContact ? wi.m_raycastInfo.m_contactPointWS
+                                                     : wi.m_worldTransform.getOrigin();
+  return {p.x(), p.y(), p.z()};
+}
+
 void CarController::FixedUpdate() {
   if (eng::Component* c = inputFeeder.get())
     if (auto* f = dynamic_cast<InputFeeder*>(c); f && c->isActiveAndEnabled()) f->FeedInputs(*this);
@@ -479,6 +510,7 @@ void CarController::FixedUpdate() {
       impulse += handbrake * cfg_.handbrakeForce * dt / 2.0f;
       force = 0.0f;
     }
+    impl_->handbrakeLocked[i] = !isFront && handbrake >= kHandbrakeLock;
     v->applyEngineForce(force, i);
     v->setBrake(force != 0.0f ? 0.0f : impulse, i);
   }

@@ -187,6 +187,13 @@ class CarController : public eng::Behaviour, public eng::Rigidbody::Listener {
   CarCameraConfig* cameraConfig() const;
   bool hasVehicle() const;
   bool WheelOnGround(int wheel) const;
+  // How fast the tyre slides over the ground, m/s (0 while it grips and rolls): the sideways
+  // speed of its contact patch; a rear tyre the handbrake locks slides at the patch's whole
+  // speed, and a tyre past its grip at Bullet's share of it. 0 off the ground. Read only: the
+  // effects (tyre smoke) look, the physics does not change.
+  float WheelSlip(int wheel) const;
+  // Where the tyre meets the ground (world); the wheel's centre while it is off the ground.
+  glm::vec3 WheelContactPoint(int wheel) const;
   float steerAngle() const { return steerDeg_; }  // front wheels now, degrees (right +)
 
   // The car the player drives: the last one whose engine started (or the first one enabled).

@@ -46,6 +46,7 @@
 #include "scenes/gameplay_rewards.h"
 #include "scenes/gameplay_traffic.h"
 #include "scenes/prop_look.h"
+#include "scenes/particle_effects.h"
 #include "scenes/rate_us_panel.h"
 #include "scenes/scene_list.h"
 #include "scenes/vehicle_look.h"
@@ -367,6 +368,7 @@ GameObject* MakeVehicle(eng::Scene& s, const driving::CarEntry& e, const std::st
     spot->angle = 32.0f;
   }
   g->AddComponent<driving::PlayerCollision>();
+  scenes::AddVehicleEffects(g, cam);
   // The guidance arrow floats over the roof and turns to the next bay; hidden until a mode
   // with arrows drives the vehicle.
   GameObject* arrow = s.CreateObject("GuidanceArrow", g);
@@ -818,6 +820,7 @@ void BuildGameplay(eng::Scene& s, int index) {
   SceneViews views;
   views.sun = sun->GetComponent<eng::Light>();
   views.cam = BuildCamera(s, &views.carCamera, &views.craneCamera);
+  scenes::AddCelebration(s, views.cam->gameObject(), views.carCamera->gameObject());
   driving::UIManager* hud = BuildHud(*layout);
   GameObject* hudCanvas = hud->gameObject();
   views.gamePlayRender = eng::FindWidget(hudCanvas, "GamePlayRender");

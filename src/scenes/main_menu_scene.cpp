@@ -21,6 +21,7 @@
 #include "frontend/main_menu.h"
 #include "frontend/menu_manager.h"
 #include "scenes/daily_rewards_panel.h"
+#include "scenes/particle_effects.h"
 #include "scenes/scene_list.h"
 
 namespace {
@@ -50,6 +51,7 @@ void WireMenu(const Built& b) {
   mm->UnlockCar_Panel = eng::FindWidget(canvas, "UnlockCar_Panel");
   mm->UnlockCar_Btn = eng::FindWidget(canvas, "UnlockCar_Btn");
   mm->UnlockCar_Particles = eng::FindWidget(canvas, "UnlockCar_Particles");
+  scenes::AddUiEffect(mm->UnlockCar_Particles.get(), scenes::UnlockConfettiLook());
 
   eng::GameObject* settings = eng::FindWidget(canvas, "SettingsPanel");
   auto* menu = settings->AddComponent<MenuManager>();

@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,8 @@
 #include "platform/vehicle_kit.h"
 #include "../support/temp_dir.h"
 #include "state/selection.h"
+#include "scenes/particle_effects.h"
+#include "services/sky_box_handler.h"
 
 namespace {
 
@@ -48,6 +51,18 @@ void BuildProbe(eng::Scene& s) {
   cam->transform.SetPosition({0, 5, -12});
   cam->transform.LookAt({0, 0, 0});
   cam->AddComponent<eng::Camera>();
+}
+
+// A plain field under the sky, and the gameplay scenes' celebration before its camera.
+void BuildCelebrationProbe(eng::Scene& s) {
+  s.CreateObject("Sun")->AddComponent<eng::Light>();
+  auto* ground = Box(s, "Ground", {0, 0, 0}, {200, 0, 200}, {0.3f, 0.5f, 0.3f, 1});
+  ground->GetComponent<eng::Shape>()->kind = eng::Shape::Kind::Plane;
+  auto* cam = s.CreateObject("Camera");
+  cam->transform.SetPosition({0, 3, -12});
+  cam->transform.LookAt({0, 1, 0});
+  cam->AddComponent<eng::Camera>()->fieldOfView = 55.0f;
+  scenes::AddCelebration(s, cam, nullptr);
 }
 
 // A video playing under nothing else.
@@ -87,6 +102,7 @@ class DesktopRender : public ::testing::Test {
     desktop_test::PrepareEnvironment();
     eng::SceneManager::Register(150, "RenderProbe", &BuildProbe);
     eng::SceneManager::Register(152, "VideoProbe", &BuildVideo);
+    eng::SceneManager::Register(153, "CelebrationProbe", &BuildCelebrationProbe);
   }
   std::unique_ptr<desktop::Frontend> Start(const std::string& scene) {
     std::string err;
@@ -140,6 +156,37 @@ TEST_F(DesktopRender, DepthLightingAndHandednessOfTheProbeScene) {
   glm::ivec4 low = c.At(c.width - 3, Project(*cam, {60, 0, 400}, size).y - 6);
   EXPECT_TRUE(SkyLike(low, *cam)) << Describe(low);
   EXPECT_LT(sky.x, low.x) << "top " << Describe(sky) << " low " << Describe(low);
+}
+
+// Played, the stars and confetti show before the camera: bright confetti colours over the sky
+// and the field where there were none; stopped, they fade out and the view is clear again.
+TEST_F(DesktopRender, TheCelebrationDrawsConfettiAndStarsBeforeTheCamera) {
+  auto f = Start("CelebrationProbe");
+  ASSERT_TRUE(f);
+  SkyBoxHandler* sky = SkyBoxHandler::instance.get();
+  ASSERT_NE(sky, nullptr);
+  // Pixels of a strong colour that neither the sky nor the field has.
+  auto vivid = [](const desktop::Capture& c) {
+    int n = 0;
+    for (int y = 0; y < c.height; y += 2)
+      for (int x = 0; x < c.width; x += 2) {
+        const glm::ivec4 p = c.At(x, y);
+        const int hi = std::max({p.x, p.y, p.z}), lo = std::min({p.x, p.y, p.z});
+        if (hi - lo > 150 && (p.x > 200 || p.z > 220)) ++n;
+      }
+    return n;
+  };
+  desktop_test::Frames(*f, 2);
+  const int before = vivid(f->Grab());
+  sky->CelebrationParticles[0]->SetActive(true);
+  SkyBoxHandler::PlayStarParticles(sky->StarParticlesFollowCam);
+  desktop_test::Frames(*f, 45);
+  const int during = vivid(f->Grab());
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(during, 200) << "vivid pixels while the celebration plays";
+  SkyBoxHandler::StopStarParticles(sky->StarParticlesFollowCam);
+  desktop_test::Frames(*f, 60 * 4);
+  EXPECT_EQ(vivid(f->Grab()), 0);
 }
 
 TEST_F(DesktopRender, Test3DSceneFollowsThePlayersCarAndShowsTheMinimap) {

@@ -917,6 +917,7 @@ int Renderer3D::Draw(int width, int height, const glm::vec4& fallbackClear, int 
     glActiveTexture(GL_TEXTURE0);
   }
   glUseProgram(0);
+  particles_.Draw(viewProj, cam->transform().right(), up, fwd, flavor_);
   glDisable(GL_DEPTH_TEST);
   return static_cast<int>(opaque.size() + clearShapes.size() + meshes.size());
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/desktop/gl.h"
+#include "app/desktop/particles_draw.h"
 
 namespace eng {
 class Camera;
@@ -89,6 +90,7 @@ class Renderer3D {
   // What a frame draws, gathered again each frame into storage kept between frames.
   struct Frame;
   std::unique_ptr<Frame> frame_;
+  ParticleRenderer particles_;
 };
 
 }  // namespace desktop

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app/desktop/sprite_textures.h"
+#include "app/desktop/particles_draw.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/render.h"
@@ -649,6 +650,7 @@ videoDone:
     if (clipped) dl->PopClipRect();
     dl->PopClipRect();
   }
+  PaintUiParticles(dl, s, H);
   if (focus_) {
     // The keyboard focus: a ring just outside the widget.
     eng::Rect fr = focus_->gameObject()->GetComponent<eng::RectTransform>()
