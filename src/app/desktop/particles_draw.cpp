@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/desktop/gl_program.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/particles.h"
@@ -81,23 +82,6 @@ void main() {
   fragColor = vec4(c, vColor.a * a);
 }
 )";
-
-GLuint Compile(GLenum type, const std::string& src) {
-  GLuint s = glCreateShader(type);
-  const char* p = src.c_str();
-  glShaderSource(s, 1, &p, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    eng::Log::Error("[Desktop] particle shader does not compile: {}", log);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
 
 void Vertex(std::vector<float>& v, const glm::vec3& p, float u, float w, const glm::vec4& c,
             float shape) {
@@ -175,35 +159,10 @@ ParticleRenderer::~ParticleRenderer() {
 
 bool ParticleRenderer::Init(GlFlavor flavor) {
   useVao_ = flavor != GlFlavor::Legacy21;
-  const std::string header = flavor == GlFlavor::Core33 ? "#version 330 core\n"
-                             : flavor == GlFlavor::Gles3
-                                 ? "#version 300 es\nprecision highp float;\n"
-                                 : "#version 120\n";
-  GLuint vs = Compile(GL_VERTEX_SHADER, header + kVertexBody);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, header + kFragmentBody);
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    return false;
-  }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glBindAttribLocation(program_, 0, "aPos");
-  glBindAttribLocation(program_, 1, "aCorner");
-  glBindAttribLocation(program_, 2, "aColor");
-  glBindAttribLocation(program_, 3, "aShape");
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-    eng::Log::Error("[Desktop] particle shader program does not link: {}", log);
-    return false;
-  }
+  const std::string header = ShaderHeader(flavor);
+  program_ = BuildProgram(header + kVertexBody, header + kFragmentBody,
+                          {"aPos", "aCorner", "aColor", "aShape"}, "particle");
+  if (!program_) return false;
   uViewProj_ = glGetUniformLocation(program_, "uViewProj");
   glGenBuffers(1, &vbo_);
   if (useVao_) {

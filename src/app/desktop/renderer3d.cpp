@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/desktop/gl_program.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/model.h"
@@ -261,23 +262,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const std::string& src) {
-  GLuint s = glCreateShader(type);
-  const char* p = src.c_str();
-  glShaderSource(s, 1, &p, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    eng::Log::Error("[Desktop] shader does not compile: {}", log);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 void Push(std::vector<float>& v, glm::vec3 p, glm::vec3 n) {
   v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
 }
@@ -381,32 +365,6 @@ float Radius(const glm::mat4& m, float local = 0.5f * 1.7320508f) {
   return local * std::max({sx, sy, sz});
 }
 
-GLuint Link(GLuint vs, GLuint fs, const char* what) {
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    return 0;
-  }
-  GLuint prog = glCreateProgram();
-  glAttachShader(prog, vs);
-  glAttachShader(prog, fs);
-  glBindAttribLocation(prog, 0, "aPos");
-  glBindAttribLocation(prog, 1, "aNormal");
-  glLinkProgram(prog);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(prog, sizeof log, nullptr, log);
-    eng::Log::Error("[Desktop] {} shader program does not link: {}", what, log);
-    glDeleteProgram(prog);
-    return 0;
-  }
-  return prog;
-}
-
 struct SpotRec {
   glm::vec3 pos, dir, color, cone;
   float score;  // distance to the eye: the nearest are taken
@@ -443,11 +401,9 @@ bool Renderer3D::Init(GlFlavor flavor) {
   flavor_ = flavor;
   useVao_ = flavor != GlFlavor::Legacy21;
   frame_ = std::make_unique<Frame>();
-  std::string header = flavor == GlFlavor::Core33 ? "#version 330 core\n"
-                       : flavor == GlFlavor::Gles3
-                           ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                             "precision highp sampler2DShadow;\n"
-                           : "#version 120\n";
+  std::string header = ShaderHeader(flavor);
+  if (flavor == GlFlavor::Gles3)
+    header += "precision highp int;\nprecision highp sampler2DShadow;\n";
   for (int i = 0; i < 4; ++i)
     if (!InitMain(programs_[i], header + (i & kFull ? "#define FULL 1\n" : "") +
                                     (i & kMatte ? "#define MATTE 1\n" : "")))
@@ -462,8 +418,7 @@ bool Renderer3D::Init(GlFlavor flavor) {
 }
 
 bool Renderer3D::InitMain(MainProgram& p, const std::string& header) {
-  p.id = Link(Compile(GL_VERTEX_SHADER, header + kVertexBody),
-              Compile(GL_FRAGMENT_SHADER, header + kFragmentBody), "the 3D");
+  p.id = BuildProgram(header + kVertexBody, header + kFragmentBody, {"aPos", "aNormal"}, "the 3D");
   if (!p.id) return false;
   auto at = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
   p.uModel = at("uModel"), p.uViewProj = at("uViewProj"), p.uNormalMat = at("uNormalMat");
@@ -483,8 +438,8 @@ bool Renderer3D::InitMain(MainProgram& p, const std::string& header) {
 }
 
 bool Renderer3D::InitSky(const std::string& header) {
-  skyProgram_ = Link(Compile(GL_VERTEX_SHADER, header + kSkyVertexBody),
-                     Compile(GL_FRAGMENT_SHADER, header + kSkyFragmentBody), "the sky");
+  skyProgram_ = BuildProgram(header + kSkyVertexBody, header + kSkyFragmentBody,
+                             {"aPos", "aNormal"}, "the sky");
   if (!skyProgram_) return false;
   uSkyInvViewProj_ = glGetUniformLocation(skyProgram_, "uInvViewProj");
   uSkyEye_ = glGetUniformLocation(skyProgram_, "uEye");
@@ -501,12 +456,9 @@ bool Renderer3D::InitSky(const std::string& header) {
 }
 
 bool Renderer3D::InitShadowMap() {
-  const std::string header = flavor_ == GlFlavor::Core33 ? "#version 330 core\n"
-                             : flavor_ == GlFlavor::Gles3
-                                 ? "#version 300 es\nprecision highp float;\n"
-                                 : "#version 120\n";
-  depthProgram_ = Link(Compile(GL_VERTEX_SHADER, header + kDepthVertexBody),
-                       Compile(GL_FRAGMENT_SHADER, header + kDepthFragmentBody), "the shadow");
+  const std::string header = ShaderHeader(flavor_);
+  depthProgram_ = BuildProgram(header + kDepthVertexBody, header + kDepthFragmentBody,
+                               {"aPos", "aNormal"}, "the shadow");
   if (!depthProgram_) return false;
   uDepthMvp_ = glGetUniformLocation(depthProgram_, "uMvp");
   GLint prevFbo = 0;

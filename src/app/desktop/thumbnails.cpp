@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <string>
 
+#include "app/desktop/gl_program.h"
 #include "driving/model/car_catalog.h"
 #include "engine/log.h"
 #include "engine/model.h"
@@ -60,23 +61,6 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const std::string& src) {
-  GLuint s = glCreateShader(type);
-  const char* p = src.c_str();
-  glShaderSource(s, 1, &p, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    eng::Log::Error("[Desktop] car picture shader does not compile: {}", log);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
 struct Part {
   const eng::ModelPrimitive* prim;
   glm::mat4 world;
@@ -108,32 +92,9 @@ CarThumbnails::~CarThumbnails() {
 bool CarThumbnails::Init() {
   if (tried_) return program_ != 0;
   tried_ = true;
-  std::string header = flavor_ == GlFlavor::Core33  ? "#version 330 core\n"
-                       : flavor_ == GlFlavor::Gles3 ? "#version 300 es\nprecision highp float;\n"
-                                                    : "#version 120\n";
-  GLuint vs = Compile(GL_VERTEX_SHADER, header + kVertex);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, header + kFragment);
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    return false;
-  }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glBindAttribLocation(program_, 0, "aPos");
-  glBindAttribLocation(program_, 1, "aNormal");
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    eng::Log::Error("[Desktop] car picture shader does not link");
-    glDeleteProgram(program_);
-    program_ = 0;
-    return false;
-  }
+  const std::string header = ShaderHeader(flavor_);
+  program_ = BuildProgram(header + kVertex, header + kFragment, {"aPos", "aNormal"}, "car picture");
+  if (!program_) return false;
   uMvp_ = glGetUniformLocation(program_, "uMvp");
   uNormalMat_ = glGetUniformLocation(program_, "uNormalMat");
   uColor_ = glGetUniformLocation(program_, "uColor");
