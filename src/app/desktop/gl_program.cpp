@@ -6,6 +6,15 @@ namespace desktop {
 
 namespace {
 
+// What each stage's body may write on any GLSL version: IN and OUT for the varyings and
+// attributes, fragColor for the fragment's colour.
+constexpr const char* kVertexPrelude =
+    "#if __VERSION__ >= 130\n#define IN in\n#define OUT out\n#else\n#define IN attribute\n"
+    "#define OUT varying\n#endif\n";
+constexpr const char* kFragmentPrelude =
+    "#if __VERSION__ >= 130\n#define IN in\nout vec4 fragColor;\n#else\n#define IN varying\n"
+    "#define fragColor gl_FragColor\n#endif\n";
+
 GLuint Compile(GLenum type, const std::string& src, const char* what) {
   GLuint s = glCreateShader(type);
   const char* p = src.c_str();
@@ -38,10 +47,10 @@ const char* ShaderHeader(GlFlavor flavor) {
   return "#version 120\n";
 }
 
-GLuint BuildProgram(const std::string& vertex, const std::string& fragment,
+GLuint BuildProgram(const std::string& header, const char* vertex, const char* fragment,
                     std::initializer_list<const char*> attributes, const char* what) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, what);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, what);
+  GLuint vs = Compile(GL_VERTEX_SHADER, header + kVertexPrelude + vertex, what);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, header + kFragmentPrelude + fragment, what);
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);

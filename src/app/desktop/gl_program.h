@@ -12,10 +12,11 @@ namespace desktop {
 // The lines a shader starts with on this context: its version, and a default precision on GLES.
 const char* ShaderHeader(GlFlavor flavor);
 
-// Compiles `vertex` and `fragment` (each already behind its header) and links them, attribute i
-// of `attributes` at location i. On failure logs the compiler's or linker's words for `what`
-// ("the sky", "particle") and returns 0, with nothing left behind.
-GLuint BuildProgram(const std::string& vertex, const std::string& fragment,
+// Compiles a vertex and a fragment shader, each `header` (ShaderHeader and any settings of the
+// caller's), then the stage's IN, OUT and fragColor for any GLSL version, then its body, and
+// links them, attribute i of `attributes` at location i. On failure logs the compiler's or
+// linker's words for `what` ("the sky", "particle") and returns 0, with nothing left behind.
+GLuint BuildProgram(const std::string& header, const char* vertex, const char* fragment,
                     std::initializer_list<const char*> attributes, const char* what);
 
 }  // namespace desktop

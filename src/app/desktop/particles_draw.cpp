@@ -21,13 +21,6 @@ constexpr int kFloatsPerVertex = 10;  // position 3, corner 2, colour 4, shape 1
 constexpr int kVerticesPerParticle = 6;
 
 const char* kVertexBody = R"(
-#if __VERSION__ >= 130
-#define IN in
-#define OUT out
-#else
-#define IN attribute
-#define OUT varying
-#endif
 IN vec3 aPos;
 IN vec2 aCorner;
 IN vec4 aColor;
@@ -46,13 +39,6 @@ void main() {
 
 // The shapes by number: 0 soft puff, 1 spark, 2 square, 3 star, 4 coin.
 const char* kFragmentBody = R"(
-#if __VERSION__ >= 130
-#define IN in
-out vec4 fragColor;
-#else
-#define IN varying
-#define fragColor gl_FragColor
-#endif
 IN vec2 vCorner;
 IN vec4 vColor;
 IN float vShape;
@@ -160,7 +146,7 @@ ParticleRenderer::~ParticleRenderer() {
 bool ParticleRenderer::Init(GlFlavor flavor) {
   useVao_ = flavor != GlFlavor::Legacy21;
   const std::string header = ShaderHeader(flavor);
-  program_ = BuildProgram(header + kVertexBody, header + kFragmentBody,
+  program_ = BuildProgram(header, kVertexBody, kFragmentBody,
                           {"aPos", "aCorner", "aColor", "aShape"}, "particle");
   if (!program_) return false;
   uViewProj_ = glGetUniformLocation(program_, "uViewProj");

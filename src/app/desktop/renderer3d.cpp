@@ -28,13 +28,6 @@ constexpr int kFull = 1, kMatte = 2;
 constexpr float kMatteRoughness = 0.85f;
 
 const char* kVertexBody = R"(
-#if __VERSION__ >= 130
-#define IN in
-#define OUT out
-#else
-#define IN attribute
-#define OUT varying
-#endif
 IN vec3 aPos;
 IN vec3 aNormal;
 uniform mat4 uModel;
@@ -58,13 +51,9 @@ void main() {
 
 const char* kFragmentBody = R"(
 #if __VERSION__ >= 130
-#define IN in
 #define SHADOW(s, c) texture(s, c)
-out vec4 fragColor;
 #else
-#define IN varying
 #define SHADOW(s, c) shadow2D(s, c).r
-#define fragColor gl_FragColor
 #endif
 IN vec3 vNormal;
 IN vec3 vWorld;
@@ -196,33 +185,16 @@ void main() {
 )";
 
 const char* kDepthVertexBody = R"(
-#if __VERSION__ >= 130
-#define IN in
-#else
-#define IN attribute
-#endif
 IN vec3 aPos;
 uniform mat4 uMvp;
 void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
 )";
 
 const char* kDepthFragmentBody = R"(
-#if __VERSION__ >= 130
-out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
-#else
-void main() { gl_FragColor = vec4(1.0); }
-#endif
 )";
 
 const char* kSkyVertexBody = R"(
-#if __VERSION__ >= 130
-#define IN in
-#define OUT out
-#else
-#define IN attribute
-#define OUT varying
-#endif
 IN vec3 aPos;
 uniform mat4 uInvViewProj;
 uniform vec3 uEye;
@@ -236,13 +208,6 @@ void main() {
 )";
 
 const char* kSkyFragmentBody = R"(
-#if __VERSION__ >= 130
-#define IN in
-out vec4 fragColor;
-#else
-#define IN varying
-#define fragColor gl_FragColor
-#endif
 IN vec3 vRay;
 uniform vec3 uHorizon;
 uniform vec3 uZenith;
@@ -418,7 +383,7 @@ bool Renderer3D::Init(GlFlavor flavor) {
 }
 
 bool Renderer3D::InitMain(MainProgram& p, const std::string& header) {
-  p.id = BuildProgram(header + kVertexBody, header + kFragmentBody, {"aPos", "aNormal"}, "the 3D");
+  p.id = BuildProgram(header, kVertexBody, kFragmentBody, {"aPos", "aNormal"}, "the 3D");
   if (!p.id) return false;
   auto at = [&p](const char* name) { return glGetUniformLocation(p.id, name); };
   p.uModel = at("uModel"), p.uViewProj = at("uViewProj"), p.uNormalMat = at("uNormalMat");
@@ -438,8 +403,8 @@ bool Renderer3D::InitMain(MainProgram& p, const std::string& header) {
 }
 
 bool Renderer3D::InitSky(const std::string& header) {
-  skyProgram_ = BuildProgram(header + kSkyVertexBody, header + kSkyFragmentBody,
-                             {"aPos", "aNormal"}, "the sky");
+  skyProgram_ =
+      BuildProgram(header, kSkyVertexBody, kSkyFragmentBody, {"aPos", "aNormal"}, "the sky");
   if (!skyProgram_) return false;
   uSkyInvViewProj_ = glGetUniformLocation(skyProgram_, "uInvViewProj");
   uSkyEye_ = glGetUniformLocation(skyProgram_, "uEye");
@@ -457,8 +422,8 @@ bool Renderer3D::InitSky(const std::string& header) {
 
 bool Renderer3D::InitShadowMap() {
   const std::string header = ShaderHeader(flavor_);
-  depthProgram_ = BuildProgram(header + kDepthVertexBody, header + kDepthFragmentBody,
-                               {"aPos", "aNormal"}, "the shadow");
+  depthProgram_ =
+      BuildProgram(header, kDepthVertexBody, kDepthFragmentBody, {"aPos", "aNormal"}, "the shadow");
   if (!depthProgram_) return false;
   uDepthMvp_ = glGetUniformLocation(depthProgram_, "uMvp");
   GLint prevFbo = 0;

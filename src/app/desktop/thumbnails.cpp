@@ -16,13 +16,6 @@ namespace desktop {
 namespace {
 
 const char* kVertex = R"(
-#if __VERSION__ >= 130
-#define IN in
-#define OUT out
-#else
-#define IN attribute
-#define OUT varying
-#endif
 IN vec3 aPos;
 IN vec3 aNormal;
 uniform mat4 uMvp;
@@ -37,13 +30,6 @@ void main() {
 // A key light from the upper left front, a cool fill from the right, sky and ground light: a
 // studio look that reads at a small size.
 const char* kFragment = R"(
-#if __VERSION__ >= 130
-#define IN in
-out vec4 fragColor;
-#else
-#define IN varying
-#define fragColor gl_FragColor
-#endif
 IN vec3 vNormal;
 uniform vec4 uColor;
 uniform float uEmissive;
@@ -93,7 +79,7 @@ bool CarThumbnails::Init() {
   if (tried_) return program_ != 0;
   tried_ = true;
   const std::string header = ShaderHeader(flavor_);
-  program_ = BuildProgram(header + kVertex, header + kFragment, {"aPos", "aNormal"}, "car picture");
+  program_ = BuildProgram(header, kVertex, kFragment, {"aPos", "aNormal"}, "car picture");
   if (!program_) return false;
   uMvp_ = glGetUniformLocation(program_, "uMvp");
   uNormalMat_ = glGetUniformLocation(program_, "uNormalMat");
