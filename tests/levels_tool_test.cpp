@@ -254,40 +254,42 @@ INSTANTIATE_TEST_SUITE_P(Shipped, LevelsToolProveScene, ::testing::Values("7", "
 
 // A level finished within its clock but with less than the asked margin: prove and check
 // --prove refuse it, naming the time the timer needs; a smaller margin lets it pass. The timer
-// is set from the autopilot's own time, 10% over it.
+// is set from the autopilot's own time, 10% over it. The file holds that one level only, since
+// check --prove plays every level of a file.
 TEST_F(LevelsToolProve, ATimerWithoutTheMarginIsRefused) {
-  const std::string quick = PlayFixture("gameplay_quick.json");
-  ToolRun run = RunTool("prove --levels '" + quick + "' 7 CraneMode/0");
+  nlohmann::json doc = nlohmann::json::parse(ReadAll(PlayFixture("gameplay_quick.json")));
+  doc["modes"] = nlohmann::json{{"ProPlazaMode", doc["modes"]["ProPlazaMode"]}};
+  const std::string quick = Write("quick.json", doc.dump(1));
+  ToolRun run = RunTool("prove --levels '" + quick + "' 7 ProPlazaMode/0");
   ASSERT_EQ(run.status, 0) << run.output;
   const auto at = run.output.find(": finished, ");
   ASSERT_NE(at, std::string::npos) << run.output;
   const float seconds = std::stof(run.output.substr(at + 12));
   ASSERT_GT(seconds, 1.0f) << run.output;
-  nlohmann::json doc = nlohmann::json::parse(ReadAll(quick));
-  // Crane level 1 plays group 8.
-  doc["modes"]["CraneMode"]["levels"][8]["timer"] = std::round(seconds * 11.0f) / 10.0f;
+  doc["modes"]["ProPlazaMode"]["levels"][0]["timer"] = std::round(seconds * 11.0f) / 10.0f;
   const std::string tight = Write("tight.json", doc.dump(1));
 
-  run = RunTool("prove --levels '" + tight + "' 7 CraneMode/0 --margin 20");
+  run = RunTool("prove --levels '" + tight + "' 7 ProPlazaMode/0 --margin 20");
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find("CraneMode level 1 ("), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("ProPlazaMode level 1 ("), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(": finished WITHOUT MARGIN, "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("for a 20.0% margin"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("0 of 1 levels finished in time with a 20.0% margin"),
             std::string::npos)
       << run.output;
   for (const char* pass : {"", " --margin 5"}) {
-    run = RunTool("prove --levels '" + tight + "' 7 CraneMode/0" + pass);
+    run = RunTool("prove --levels '" + tight + "' 7 ProPlazaMode/0" + pass);
     EXPECT_EQ(run.status, 0) << pass << "\n" << run.output;
   }
 
   run = RunTool("check --prove '" + tight + "'");
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find(tight + ": CraneMode/8: timer: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(tight + ": ProPlazaMode/0: timer: "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("plus 20.0%"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("(level 1)"), std::string::npos) << run.output;
   run = RunTool("check --prove --margin 5 '" + tight + "'");
-  EXPECT_EQ(run.output.find("CraneMode/8: timer: "), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("ProPlazaMode/0: timer: "), std::string::npos) << run.output;
   // Without --prove the clock is not looked at.
   run = RunTool("check '" + tight + "'");
   EXPECT_EQ(run.status, 0) << run.output;
