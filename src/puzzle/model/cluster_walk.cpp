@@ -258,17 +258,6 @@ std::vector<Found> Expand(const PoolEntry& entry, int statesPerCluster, Worker& 
   return found;
 }
 
-void RunParallel(int tasks, int threads, const std::function<void(int task, int worker)>& fn) {
-  std::atomic<int> next{0};
-  auto work = [&](int worker) {
-    for (int t; (t = next.fetch_add(1)) < tasks;) fn(t, worker);
-  };
-  std::vector<std::thread> pool;
-  for (int w = 1; w < threads; ++w) pool.emplace_back(work, w);
-  work(0);
-  for (auto& t : pool) t.join();
-}
-
 struct Pool {
   std::vector<PoolEntry> entries;
   std::unordered_set<uint64_t> ids;

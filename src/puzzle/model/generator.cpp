@@ -236,17 +236,6 @@ RunResult SearchRun(const PackPlan& plan, uint64_t seed, const GeneratorOptions&
   return result;
 }
 
-void RunParallel(int tasks, int threads, const std::function<void(int task, int worker)>& fn) {
-  std::atomic<int> next{0};
-  auto work = [&](int worker) {
-    for (int t; (t = next.fetch_add(1)) < tasks;) fn(t, worker);
-  };
-  std::vector<std::thread> pool;
-  for (int w = 1; w < threads; ++w) pool.emplace_back(work, w);
-  work(0);
-  for (auto& t : pool) t.join();
-}
-
 GeneratedLevel Finish(int moves, const Board& board, Solver& solver, std::string* error) {
   GeneratedLevel level;
   // Number the blocks main first, then in reading order, as a designer reads the board.
@@ -367,6 +356,17 @@ Canon ClusterOf(const Board& board, ClusterSearch& search) {
 }
 
 }  // namespace
+
+void RunParallel(int tasks, int threads, const std::function<void(int task, int worker)>& fn) {
+  std::atomic<int> next{0};
+  auto work = [&](int worker) {
+    for (int t; (t = next.fetch_add(1)) < tasks;) fn(t, worker);
+  };
+  std::vector<std::thread> pool;
+  for (int w = 1; w < threads; ++w) pool.emplace_back(work, w);
+  work(0);
+  for (auto& t : pool) t.join();
+}
 
 bool GeneratePacks(const std::vector<PackPlan>& plans, const GeneratorOptions& options,
                    std::vector<GeneratedPack>* out, std::string* error) {

@@ -73,4 +73,8 @@ struct GeneratorOptions {
 bool GeneratePacks(const std::vector<PackPlan>& plans, const GeneratorOptions& options,
                    std::vector<GeneratedPack>* out, std::string* error = nullptr);
 
+// Runs fn(task, worker) for tasks 0 .. tasks-1 on `threads` workers (the calling thread is worker
+// 0), each task once, in no fixed order; returns when all are done.
+void RunParallel(int tasks, int threads, const std::function<void(int task, int worker)>& fn);
+
 }  // namespace puzzle
