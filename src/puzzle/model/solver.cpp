@@ -1,15 +1,16 @@
 #include "puzzle/model/solver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace puzzle {
 
 namespace {
-
-inline uint64_t CellBit(int x, int y) {
-  return uint64_t{1} << (y * kGridWidth + x);
-}
 
 // Open-addressing set of position keys with an index per key. Slots of earlier searches are
 // told apart by a generation number, so starting a search costs nothing.
@@ -98,10 +99,14 @@ class KeySet {
     count_ = 0;
   }
 
-  // Inserts `key`; returns false when it was already there.
+  // Makes room for `extra` more keys. At most a quarter full: most look-ups then end at
+  // their first slot.
+  void Reserve(size_t extra) {
+    while ((count_ + extra) * 4 > slots_.size()) Grow();
+  }
+
+  // Inserts `key` (after Reserve made room for it); returns false when it was already there.
   inline __attribute__((always_inline)) bool Insert(uint64_t key) {
-    // At most a quarter full: most look-ups then end at their first slot.
-    if ((count_ + 1) * 4 > slots_.size()) Grow();
     const uint64_t tagged = key | (generation_ << kGenerationShift);
     size_t i = Hash(key) & mask_;
     for (;;) {
@@ -151,32 +156,31 @@ class KeySet {
 // The most moves out of one position: 4 for each block.
 constexpr int kMoveSlots = kMaxBlocks * 4;
 
-// Occupancy of a position (bit y * 6 + x) and the same transposed (bit x * 6 + y), so that a
-// horizontal block's row and a vertical block's column are both six consecutive bits.
-struct Occupancy2 {
-  uint64_t occ = 0;
-  uint64_t occT = 0;
+// Occupancy of a position with one byte per line: line[0] holds row y in byte y (bit x) and
+// line[1] column x in byte x (bit y), so a block's row or column is one byte.
+struct Lanes {
+  uint64_t line[2] = {0, 0};
 };
 
-inline Occupancy2 OccupancyOf(const SearchLayout& L, uint64_t key) {
-  Occupancy2 o;
+inline Lanes LanesOf(const SearchLayout& L, uint64_t key) {
+  Lanes o;
   for (int i = 0; i < L.count; ++i) {
-    const int p = static_cast<int>((key >> (3 * i)) & 7);
-    o.occ |= L.mask[i][p];
-    o.occT |= L.maskT[i][p];
+    const int p = L.Along(key, i);
+    o.line[0] |= L.cover[i][p][0];
+    o.line[1] |= L.cover[i][p][1];
   }
   return o;
 }
 
-// Tables for move generation. reach[length - 2][p][line]: the first cells a block of that
-// length at first cell p can reach in one move, as a bit mask, when `line` holds the
-// occupied cells of its row or column. cells[mask]: the set bits of a mask, lowest first.
+// The first cells a block can reach in one move. reach[length - 2][p * 64 + line] is for a
+// block of that length at first cell p when `line` holds the occupied cells of its row or
+// column: the count (at most 4) and the first cells, lowest first (unused ones 0).
 struct MoveTables {
-  uint8_t reach[2][5][64] = {};
-  struct Bits {
-    uint8_t count = 0;
-    uint8_t q[4] = {};
-  } cells[32];
+  struct alignas(32) Entry {
+    uint64_t q[4] = {};
+  };
+  Entry reach[2][6 * 64];
+  uint8_t count[2][6 * 64] = {};
 
   MoveTables() {
     for (int length = 2; length <= 3; ++length) {
@@ -185,14 +189,11 @@ struct MoveTables {
           int lo = p, hi = p;
           while (lo > 0 && !(line & (1u << (lo - 1)))) --lo;
           while (hi + length < 6 && !(line & (1u << (hi + length)))) ++hi;
-          reach[length - 2][p][line] = static_cast<uint8_t>(((2u << hi) - (1u << lo)) & ~(1u << p));
-        }
-      }
-    }
-    for (unsigned mask = 0; mask < 32; ++mask) {
-      for (int q = 0; q < 5; ++q) {
-        if ((mask & (1u << q)) && cells[mask].count < 4) {
-          cells[mask].q[cells[mask].count++] = static_cast<uint8_t>(q);
+          Entry& e = reach[length - 2][p * 64 + line];
+          uint8_t& n = count[length - 2][p * 64 + line];
+          for (int q = lo; q <= hi; ++q) {
+            if (q != p && n < 4) e.q[n++] = static_cast<uint64_t>(q);
+          }
         }
       }
     }
@@ -201,44 +202,57 @@ struct MoveTables {
 
 const MoveTables kMoves;
 
-// Writes every single move out of `key` (occupancy `o`) to `next` (the new keys) and `moved`
-// (the block that moves), leaving out the moves of block `skip` (kMaxBlocks: none), and
-// returns their count. Each block's reachable first cells come from one table look-up on its
-// line, and the moves are written four at a time whatever their number, so that nothing
-// branches on the position (a search of a few thousand positions would mispredict it all the
-// time). `next` and `moved` need kMoveSlots + 4 entries.
-inline int CollectMoves(const SearchLayout& L, uint64_t key, const Occupancy2& o, int skip,
-                        uint64_t* __restrict next, uint8_t* __restrict moved) {
+// Writes every single move out of `key` (occupancy `o`) to `next` as the new keys, leaving out
+// the moves of block `skip` (kMaxBlocks: none), and returns their count. Each block's moves
+// come from one table look-up on its line, and they are written four at a time whatever their
+// number, so that nothing branches on the position (a search of a few thousand positions
+// would mispredict it all the time). `next` needs kMoveSlots + 4 entries.
+inline int CollectMoves(const SearchLayout& L, uint64_t key, const Lanes& o, int skip,
+                        uint64_t* __restrict next) {
   const int count = L.count;
   int n = 0;
   for (int i = 0; i < count; ++i) {
     const int shift = 3 * i;
-    const int p = static_cast<int>((key >> shift) & 7);
-    const uint64_t source = L.horizontal[i] ? o.occ : o.occT;
-    const unsigned line = static_cast<unsigned>((source >> (6 * L.lane[i])) & 63);
-    const unsigned targets = i == skip ? 0u : kMoves.reach[L.length[i] - 2][p][line];
-    const MoveTables::Bits& bits = kMoves.cells[targets];
+    const unsigned p = static_cast<unsigned>((key >> shift) & 7);
+    const unsigned line = static_cast<unsigned>(o.line[L.side[i]] >> L.lineShift[i]) & 63;
+    const unsigned at = p * 64 + line;
+    const int length = L.length[i] - 2;
+    const uint64_t* q = kMoves.reach[length][at].q;
     const uint64_t base = key & ~(uint64_t{7} << shift);
-    for (int j = 0; j < 4; ++j) {
-      next[n + j] = base | (static_cast<uint64_t>(bits.q[j]) << shift);
-      moved[n + j] = static_cast<uint8_t>(i);
-    }
-    n += bits.count;
+#if defined(__SSE2__)
+    // The four candidates share the block's shift: two shifts of two lanes each.
+    const __m128i b = _mm_set1_epi64x(static_cast<long long>(base));
+    const __m128i s = _mm_cvtsi32_si128(shift);
+    const __m128i* qv = reinterpret_cast<const __m128i*>(q);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(next + n),
+                     _mm_or_si128(b, _mm_sll_epi64(_mm_load_si128(qv), s)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(next + n + 2),
+                     _mm_or_si128(b, _mm_sll_epi64(_mm_load_si128(qv + 1), s)));
+#else
+    for (int j = 0; j < 4; ++j) next[n + j] = base | (q[j] << shift);
+#endif
+    n += i == skip ? 0 : kMoves.count[length][at];
   }
   return n;
 }
 
-// The cells of the exit row from the main block's right end (first cell `mainAt`) to the edge.
-inline uint64_t ExitRunMask(int mainAt) {
-  return (uint64_t{63} & ~((uint64_t{1} << (mainAt + 2)) - 1)) << (kExitRow * kGridWidth);
+// The block whose first cell differs between two keys one move apart.
+inline int MovedBlock(uint64_t key, uint64_t next) {
+  return std::countr_zero(key ^ next) / 3;
 }
 
-// The occupancy after block `block` of `key` moved to the along of `next`.
-inline Occupancy2 OccupancyAfter(const SearchLayout& L, const Occupancy2& o, uint64_t key,
-                                 uint64_t next, int block) {
+// Whether the main block at first cell `mainAt` has a free way out: the cells of the exit row
+// from its right end to the edge are empty.
+inline bool WayOutFree(const Lanes& o, int mainAt) {
+  return (((o.line[0] >> (8 * kExitRow)) & 0xFF) >> (mainAt + 2)) == 0;
+}
+
+// The occupancy after block `block` of `key` moved to the first cell it has in `next`.
+inline Lanes LanesAfter(const SearchLayout& L, const Lanes& o, uint64_t key, uint64_t next,
+                        int block) {
   const int from = L.Along(key, block), to = L.Along(next, block);
-  return {o.occ ^ L.mask[block][from] ^ L.mask[block][to],
-          o.occT ^ L.maskT[block][from] ^ L.maskT[block][to]};
+  return {{o.line[0] ^ L.cover[block][from][0] ^ L.cover[block][to][0],
+           o.line[1] ^ L.cover[block][from][1] ^ L.cover[block][to][1]}};
 }
 
 }  // namespace
@@ -252,17 +266,17 @@ SearchLayout SearchLayout::Of(const Board& board) {
     L.length[i] = b.length();
     L.lane[i] = b.horizontal() ? b.y : b.x;
     L.maxAlong[i] = 6 - b.length();
+    L.side[i] = b.horizontal() ? 0 : 1;
+    L.lineShift[i] = static_cast<uint8_t>(8 * L.lane[i]);
     for (int q = 0; q <= L.maxAlong[i]; ++q) {
-      uint64_t m = 0, mT = 0;
+      uint64_t rows = 0, cols = 0;
       for (int c = 0; c < b.length(); ++c) {
-        m |= b.horizontal() ? CellBit(q + c, b.y) : CellBit(b.x, q + c);
-        mT |= b.horizontal() ? CellBit(b.y, q + c) : CellBit(q + c, b.x);
+        const int x = b.horizontal() ? q + c : b.x, y = b.horizontal() ? b.y : q + c;
+        rows |= uint64_t{1} << (8 * y + x);
+        cols |= uint64_t{1} << (8 * x + y);
       }
-      L.mask[i][q] = m;
-      L.maskT[i][q] = mT;
-      L.lowCell[i][q] = b.horizontal() ? CellBit(q, b.y) : CellBit(b.x, q);
-      int last = q + b.length() - 1;
-      L.highCell[i][q] = b.horizontal() ? CellBit(last, b.y) : CellBit(b.x, last);
+      L.cover[i][q][0] = rows;
+      L.cover[i][q][1] = cols;
     }
   }
   return L;
@@ -276,12 +290,6 @@ uint64_t SearchLayout::KeyOf(const Board& board) {
   return key;
 }
 
-uint64_t SearchLayout::Occupancy(uint64_t key) const {
-  uint64_t occ = 0;
-  for (int i = 0; i < count; ++i) occ |= mask[i][(key >> (3 * i)) & 7];
-  return occ;
-}
-
 Board SearchLayout::BoardAt(uint64_t key, const Board& like) const {
   std::vector<PlacedBlock> blocks = like.Blocks();
   for (int i = 0; i < count; ++i) {
@@ -291,13 +299,17 @@ Board SearchLayout::BoardAt(uint64_t key, const Board& like) const {
 }
 
 struct Solver::Impl {
+  // One searched position: its key, its occupancy, the position it was reached from and the
+  // block whose move reached it (kMaxBlocks: the start).
+  struct Node {
+    uint64_t key;
+    Lanes lanes;
+    uint32_t parent;
+    uint32_t moved;
+  };
   KeySet table;
-  std::vector<uint64_t> keys;    // positions in search order, the start first
-  std::vector<uint32_t> parent;  // the position each one was reached from
-  std::vector<uint8_t> moved;    // the block whose move reached it (kMaxBlocks: the start)
-  std::vector<Occupancy2> occupancy;
+  std::vector<Node> nodes;  // positions in search order, the start first
   uint64_t next[kMoveSlots + 4];
-  uint8_t nextMoved[kMoveSlots + 4];
 };
 
 Solver::Solver() : impl_(std::make_unique<Impl>()) {}
@@ -308,54 +320,52 @@ SolveResult Solver::Solve(const Board& board) {
   const SearchLayout L = SearchLayout::Of(board);
   const uint64_t start = SearchLayout::KeyOf(board);
   Impl& m = *impl_;
-  m.keys.clear();
-  m.parent.clear();
-  m.moved.clear();
-  m.occupancy.clear();
+  if (m.nodes.size() < 4096) m.nodes.resize(4096);
+  Impl::Node* nodes = m.nodes.data();
+  size_t size = 1;
+  nodes[0] = {start, LanesOf(L, start), 0, kMaxBlocks};
   m.table.Start();
   m.table.Insert(start);
-  m.keys.push_back(start);
-  m.parent.push_back(0);
-  m.moved.push_back(kMaxBlocks);
-  m.occupancy.push_back(OccupancyOf(L, start));
   if (L.Along(start, 0) == kMainExitColumn) {
     result.solvable = true;
     result.moves = 0;
     result.statesExplored = 1;
     return result;
   }
-  int64_t goal = (m.occupancy[0].occ & ExitRunMask(L.Along(start, 0))) == 0 ? 0 : -1;
-  for (size_t head = 0; head < m.keys.size() && goal < 0; ++head) {
-    const uint64_t key = m.keys[head];
+  int64_t goal = WayOutFree(nodes[0].lanes, L.Along(start, 0)) ? 0 : -1;
+  for (size_t head = 0; head < size && goal < 0; ++head) {
+    if (size + kMoveSlots > m.nodes.size()) {
+      m.nodes.resize(m.nodes.size() * 2);
+      nodes = m.nodes.data();
+    }
+    m.table.Reserve(kMoveSlots);
+    const uint64_t key = nodes[head].key;
+    const Lanes o = nodes[head].lanes;
     // The block that has just moved can only go back to where its parent search step could
     // already put it, so its moves lead to positions that are known.
-    const Occupancy2 o = m.occupancy[head];
-    const int n = CollectMoves(L, key, o, m.moved[head], m.next, m.nextMoved);
+    const int n = CollectMoves(L, key, o, static_cast<int>(nodes[head].moved), m.next);
     for (int j = 0; j < n; ++j) {
       const uint64_t next = m.next[j];
       if (!m.table.Insert(next)) continue;
-      m.keys.push_back(next);
-      m.parent.push_back(static_cast<uint32_t>(head));
-      m.moved.push_back(m.nextMoved[j]);
-      const Occupancy2 after = OccupancyAfter(L, o, key, next, m.nextMoved[j]);
-      m.occupancy.push_back(after);
+      const int block = MovedBlock(key, next);
+      const Lanes after = LanesAfter(L, o, key, next, block);
+      nodes[size++] = {next, after, static_cast<uint32_t>(head), static_cast<uint32_t>(block)};
       // Solved, or solved by one more move of the main block: its way out is free. That
       // position is as deep as any position that is one move from it.
-      const int mainAt = static_cast<int>(next & 7);
-      if ((after.occ & ExitRunMask(mainAt)) == 0) {
-        goal = static_cast<int64_t>(m.keys.size() - 1);
+      if (WayOutFree(after, static_cast<int>(next & 7))) {
+        goal = static_cast<int64_t>(size - 1);
         break;
       }
     }
   }
-  result.statesExplored = static_cast<int64_t>(m.keys.size());
+  result.statesExplored = static_cast<int64_t>(size);
   if (goal < 0) return result;
-  const int mainAt = L.Along(m.keys[goal], 0);
+  const int mainAt = L.Along(nodes[goal].key, 0);
   if (mainAt != kMainExitColumn) result.hints.push_back({0, kMainExitColumn - mainAt});
-  for (uint32_t at = static_cast<uint32_t>(goal); at != 0; at = m.parent[at]) {
-    const int block = m.moved[at];
+  for (uint32_t at = static_cast<uint32_t>(goal); at != 0; at = nodes[at].parent) {
+    const int block = static_cast<int>(nodes[at].moved);
     result.hints.push_back(
-        {block, L.Along(m.keys[at], block) - L.Along(m.keys[m.parent[at]], block)});
+        {block, L.Along(nodes[at].key, block) - L.Along(nodes[nodes[at].parent].key, block)});
   }
   std::reverse(result.hints.begin(), result.hints.end());
   result.solvable = true;
@@ -376,7 +386,6 @@ struct ClusterSearch::Impl {
   std::vector<uint32_t> edges;
   std::vector<uint32_t> queue;
   uint64_t next[kMoveSlots + 4];
-  uint8_t nextMoved[kMoveSlots + 4];
 };
 
 ClusterSearch::ClusterSearch() : impl_(std::make_unique<Impl>()) {}
@@ -410,8 +419,7 @@ const ClusterResult& ClusterSearch::Analyze(const Board& board, size_t cap) {
       return r;
     }
     m.edgeStart.push_back(static_cast<uint32_t>(m.edges.size()));
-    const int moves = CollectMoves(L, r.keys[head], OccupancyOf(L, r.keys[head]), kMaxBlocks,
-                                   m.next, m.nextMoved);
+    const int moves = CollectMoves(L, r.keys[head], LanesOf(L, r.keys[head]), kMaxBlocks, m.next);
     for (int j = 0; j < moves; ++j) {
       bool isNew = false;
       uint32_t index =

@@ -4,12 +4,12 @@
 //
 // The search packs a position into one 64-bit key (3 bits per block: its first cell along its
 // axis) and runs a breadth-first search with an open-addressing table of seen keys. Each
-// position carries its occupancy as a 36-bit bitboard and its transpose, updated by the move
-// that reached it; a block's reachable first cells come from one table look-up on its row or
-// column, and the block that has just moved is not tried again (its moves lead back to known
-// positions). The search ends at the first position whose way out is free for the main block.
-// Buffers are kept between calls, so a Solver that is reused allocates nothing once warmed up.
-// A Solver is not thread-safe; use one per thread.
+// position carries its occupancy with one byte per row and per column, updated by the move
+// that reached it; a block's moves come from one table look-up on its row's or column's byte, and
+// the block that has just moved is not tried again (its moves lead back to known positions). The
+// search ends at the first position whose way out is free for the main block. Buffers are kept
+// between calls, so a Solver that is reused allocates nothing once warmed up. A Solver is not
+// thread-safe; use one per thread.
 
 #include <cstdint>
 #include <memory>
@@ -35,17 +35,17 @@ struct SearchLayout {
   int length[kMaxBlocks] = {};
   int lane[kMaxBlocks] = {};  // row of a horizontal block, column of a vertical one
   int maxAlong[kMaxBlocks] = {};
-  uint64_t mask[kMaxBlocks][6] = {};      // cells covered at each first cell (bit y * 6 + x)
-  uint64_t maskT[kMaxBlocks][6] = {};     // the same, transposed (bit x * 6 + y)
-  uint64_t lowCell[kMaxBlocks][6] = {};   // cell entered when moving down to first cell q
-  uint64_t highCell[kMaxBlocks][6] = {};  // cell entered when moving up to first cell q
+  // Lines a block covers at each first cell, one byte per line: [0] rows (row y in byte y,
+  // bit x), [1] columns (column x in byte x, bit y).
+  uint64_t cover[kMaxBlocks][6][2] = {};
+  uint8_t side[kMaxBlocks] = {};       // 0: its line is a row, 1: a column
+  uint8_t lineShift[kMaxBlocks] = {};  // where its line's byte starts (8 * lane)
 
   static SearchLayout Of(const Board& board);
   static uint64_t KeyOf(const Board& board);
   // The board at a key (the block kinds are the layout's).
   Board BoardAt(uint64_t key, const Board& like) const;
   int Along(uint64_t key, int block) const { return static_cast<int>((key >> (3 * block)) & 7); }
-  uint64_t Occupancy(uint64_t key) const;
 };
 
 class Solver {
