@@ -123,6 +123,10 @@ TEST(PuzzleSolver, EdgePositions) {
       {"blocked by a block in the exit row", "ooooooooooooAAoBBooooooooooooooooooo", -1},
       {"a truck that must go down", "ooBoooooBoooAABooooooooooooooooooooo", 2},
       {"full column", "ooBoooooBoooAABoooooCoooooCoooooCooo", -1},
+      // The most blocks a board holds: every key bit in use.
+      {"a full board of 18 blocks", "BBCCDDEEFFGGAAHHIIJJKKLLMMNNOOPPQQRR", -1},
+      {"a full board of 18 blocks at the exit", "BBCCDDEEFFGGHHIIAAJJKKLLMMNNOOPPQQRR", 0},
+      {"the 15th block steps aside", "BBCCDDEEFFGGAAooOoHHIIOoJJKKooLLMMNN", 2},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -43,6 +43,7 @@ void ParticleEmitter::Configure(const ParticleSettings& in) {
   Order(s.speedMin, s.speedMax, 0.0f);
   s.spread = std::clamp(Finite(s.spread, 180.0f), 0.0f, 180.0f);
   s.radius = std::max(0.0f, Finite(s.radius, 0.0f));
+  for (int i = 0; i < 3; ++i) s.regionScale[i] = std::max(0.0f, Finite(s.regionScale[i], 1.0f));
   s.drag = std::max(0.0f, Finite(s.drag, 0.0f));
   s.fadeOut = std::clamp(Finite(s.fadeOut, 0.0f), 0.0f, 1.0f);
   settings_ = std::move(s);
@@ -106,7 +107,7 @@ void ParticleEmitter::Spawn(const Frame& at) {
       offset = glm::vec3(std::cos(phi) * rr, std::sin(phi) * rr, z) * r;
     }
   }
-  p.position = at.origin + at.basis * offset;
+  p.position = at.origin + at.basis * (offset * s.regionScale);
   p.velocity = at.basis * RandomDirection() * Range(s.speedMin, s.speedMax);
   p.lifetime = std::max(Range(s.lifetimeMin, s.lifetimeMax), 1e-3f);
   if (!s.tints.empty()) {

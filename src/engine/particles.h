@@ -39,7 +39,10 @@ struct ParticleSettings {
   // Degrees off the axis a particle may leave at (180: any way). Ui systems fan out in the
   // canvas plane.
   float spread = 180.0f;
-  float radius = 0.0f;                     // particles start within this distance of the emitter
+  float radius = 0.0f;  // particles start within this distance of the emitter
+  // The start region's stretch along the emitter's x, y and z: (1, 1, 0.2) makes the ball a
+  // slab (effects before a camera stay at its distance).
+  glm::vec3 regionScale{1.0f};
   glm::vec3 gravity{0.0f};                 // acceleration in the system's space, units a second²
   float drag = 0.0f;                       // share of the velocity lost each second
   float sizeStart = 0.2f, sizeEnd = 0.2f;  // size over life, linear; units

@@ -100,7 +100,9 @@ ParticleSettings CelebrationConfettiLook(float side) {
   p.duration = 2.5f;
   p.lifetimeMin = 2.2f, p.lifetimeMax = 3.2f;
   p.speedMin = 8.0f, p.speedMax = 12.5f;
-  p.direction = {-0.3f * side, 1.0f, 0.0f};
+  // Leaning away from the camera by a little more than most of the spread: no square comes
+  // close enough to fill the view.
+  p.direction = {-0.3f * side, 1.0f, 0.35f};
   p.spread = 24.0f;
   p.gravity = {0, -6.0f, 0};
   p.drag = 0.7f;
@@ -124,6 +126,7 @@ ParticleSettings CelebrationStarsLook() {
   p.lifetimeMin = 0.8f, p.lifetimeMax = 1.5f;
   p.speedMin = 0.3f, p.speedMax = 1.4f;
   p.radius = 5.0f;
+  p.regionScale = {1.0f, 1.0f, 0.2f};  // a slab facing the camera
   p.gravity = {0, -1.2f, 0};
   p.sizeStart = 0.75f, p.sizeEnd = 0.15f;
   p.colorStart = {1.0f, 0.82f, 0.18f, 1.0f};

@@ -53,31 +53,8 @@ uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// A position written without block numbers: where horizontal and vertical blocks start, which
-// are three cells long, and where the main block is.
-struct Canon {
-  uint64_t h = 0, v = 0, l3 = 0;
-  auto operator<=>(const Canon&) const = default;
-  uint64_t Hash() const { return Mix(h ^ Mix(v ^ Mix(l3))); }
-};
-
-Canon CanonOf(const SearchLayout& L, uint64_t key) {
-  Canon c;
-  for (int i = 0; i < L.count; ++i) {
-    const int along = L.Along(key, i);
-    const int x = L.horizontal[i] ? along : L.lane[i];
-    const int y = L.horizontal[i] ? L.lane[i] : along;
-    const uint64_t bit = uint64_t{1} << (y * kGridWidth + x);
-    if (i == 0) {
-      c.h |= static_cast<uint64_t>(along + 1) << 40;
-    } else if (L.horizontal[i]) {
-      c.h |= bit;
-    } else {
-      c.v |= bit;
-    }
-    if (L.length[i] == 3) c.l3 |= bit;
-  }
-  return c;
+uint64_t HashOf(const Canon& c) {
+  return Mix(c.h ^ Mix(c.v ^ Mix(c.l3)));
 }
 
 uint64_t Cells(const PlacedBlock& b) {
@@ -207,9 +184,9 @@ uint64_t IdOf(const ClusterResult& r, const SearchLayout& L, HashSet* seen) {
   for (uint64_t key : r.keys) {
     const Canon c = CanonOf(L, key);
     if (c < best) best = c;
-    if (seen) seen->Insert(c.Hash());
+    if (seen) seen->Insert(HashOf(c));
   }
-  return best.Hash();
+  return HashOf(best);
 }
 
 struct Worker {
@@ -242,11 +219,11 @@ std::vector<Found> Expand(const PoolEntry& entry, int statesPerCluster, Worker& 
     Neighbours(base, &w.neighbours);
     for (const Board& next : w.neighbours) {
       const SearchLayout one = SearchLayout::Of(next);
-      if (w.seen.Contains(CanonOf(one, SearchLayout::KeyOf(next)).Hash())) continue;
+      if (w.seen.Contains(HashOf(CanonOf(one, SearchLayout::KeyOf(next))))) continue;
       const ClusterResult& r = w.search.Analyze(next, kClusterCap);
       ++w.searched;
       if (!r.complete) {
-        w.seen.Insert(CanonOf(one, SearchLayout::KeyOf(next)).Hash());
+        w.seen.Insert(HashOf(CanonOf(one, SearchLayout::KeyOf(next))));
         continue;
       }
       const uint64_t id = IdOf(r, w.search.Layout(), &w.seen);

@@ -46,33 +46,6 @@ class Rng {
   uint64_t state_;
 };
 
-// A position written without block numbers: where horizontal and vertical blocks start, which
-// are three cells long, and where the main block is. Equal for equal boards however their
-// blocks are numbered.
-struct Canon {
-  uint64_t h = 0, v = 0, l3 = 0;
-  auto operator<=>(const Canon&) const = default;
-};
-
-Canon CanonOf(const SearchLayout& L, uint64_t key) {
-  Canon c;
-  for (int i = 0; i < L.count; ++i) {
-    int along = L.Along(key, i);
-    int x = L.horizontal[i] ? along : L.lane[i];
-    int y = L.horizontal[i] ? L.lane[i] : along;
-    uint64_t bit = uint64_t{1} << (y * kGridWidth + x);
-    if (i == 0) {
-      c.h |= static_cast<uint64_t>(along + 1) << 40;
-    } else if (L.horizontal[i]) {
-      c.h |= bit;
-    } else {
-      c.v |= bit;
-    }
-    if (L.length[i] == 3) c.l3 |= bit;
-  }
-  return c;
-}
-
 // The same for every position of a cluster: its smallest position.
 Canon ClusterId(const ClusterResult& r, const SearchLayout& L) {
   Canon best = CanonOf(L, r.keys[0]);

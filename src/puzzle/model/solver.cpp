@@ -298,6 +298,25 @@ Board SearchLayout::BoardAt(uint64_t key, const Board& like) const {
   return *Board::FromBlocks(blocks);
 }
 
+Canon CanonOf(const SearchLayout& L, uint64_t key) {
+  Canon c;
+  for (int i = 0; i < L.count; ++i) {
+    const int along = L.Along(key, i);
+    const int x = L.horizontal[i] ? along : L.lane[i];
+    const int y = L.horizontal[i] ? L.lane[i] : along;
+    const uint64_t bit = uint64_t{1} << (y * kGridWidth + x);
+    if (i == 0) {
+      c.h |= static_cast<uint64_t>(along + 1) << 40;
+    } else if (L.horizontal[i]) {
+      c.h |= bit;
+    } else {
+      c.v |= bit;
+    }
+    if (L.length[i] == 3) c.l3 |= bit;
+  }
+  return c;
+}
+
 struct Solver::Impl {
   // One searched position: its key, its occupancy, the position it was reached from and the
   // block whose move reached it (kMaxBlocks: the start).

@@ -48,6 +48,16 @@ struct SearchLayout {
   int Along(uint64_t key, int block) const { return static_cast<int>((key >> (3 * block)) & 7); }
 };
 
+// A position written without block numbers: where horizontal and vertical blocks start, which
+// are three cells long, and where the main block is. Equal for equal boards however their
+// blocks are numbered.
+struct Canon {
+  uint64_t h = 0, v = 0, l3 = 0;
+  auto operator<=>(const Canon&) const = default;
+};
+
+Canon CanonOf(const SearchLayout& L, uint64_t key);
+
 class Solver {
  public:
   Solver();

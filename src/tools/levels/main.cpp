@@ -28,12 +28,7 @@
 #include "driving/model/level_file.h"
 #include "driving/model/level_lint.h"
 #include "engine/log.h"
-
-extern "C" {
-#include <stb_easy_font.h>
-int stbi_write_png(char const* filename, int w, int h, int comp, const void* data,
-                   int stride_in_bytes);
-}
+#include "tools/common/picture.h"
 
 namespace {
 
@@ -158,9 +153,8 @@ int Check(std::vector<std::string> files, const std::string& carsPath, const Che
 
 // ---------------------------------------------------------------- map
 
-struct Rgb {
-  unsigned char r, g, b;
-};
+using tools::P2;
+using tools::Rgb;
 
 Rgb ToRgb(Color c) {
   auto ch = [](float v) {
@@ -176,121 +170,23 @@ Rgb Shade(Rgb c, float f) {
   return {ch(c.r), ch(c.g), ch(c.b)};
 }
 
-struct P2 {
-  float x, y;
-};
-
-class Canvas {
+// A picture of a level from above: world x and z map to pixels.
+class Canvas : public tools::Picture {
  public:
   Canvas(int size, float minX, float minZ, float span, int margin)
-      : w_(size),
-        h_(size),
-        px_(static_cast<std::size_t>(size) * size * 3, 0),
-        minX_(minX),
-        minZ_(minZ),
-        margin_(margin) {
+      : Picture(size, size, {40, 44, 52}), minX_(minX), minZ_(minZ), margin_(margin) {
     scale_ = (size - 2.0f * margin) / span;
-    Fill({40, 44, 52});
   }
   // A plain picture in pixels (the stats plot).
-  Canvas(int w, int h, Rgb background)
-      : w_(w), h_(h), px_(static_cast<std::size_t>(w) * h * 3, 0), minX_(0), minZ_(0), margin_(0) {
-    Fill(background);
-  }
-  int width() const { return w_; }
-  int height() const { return h_; }
+  Canvas(int w, int h, Rgb background) : Picture(w, h, background) {}
   float scale() const { return scale_; }
   P2 ToPx(float x, float z) const {
-    return {margin_ + (x - minX_) * scale_, h_ - margin_ - (z - minZ_) * scale_};
-  }
-  void Fill(Rgb c) {
-    for (std::size_t i = 0; i < px_.size(); i += 3) Set(i, c);
-  }
-  void Dot(int x, int y, Rgb c) {
-    if (x < 0 || y < 0 || x >= w_ || y >= h_) return;
-    Set((static_cast<std::size_t>(y) * w_ + x) * 3, c);
-  }
-  // A convex polygon in pixels.
-  void Poly(const std::vector<P2>& p, Rgb c) {
-    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-    for (const P2& q : p) {
-      x0 = std::min(x0, q.x), y0 = std::min(y0, q.y);
-      x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
-    }
-    const int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
-    const int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
-    const int ix1 = std::min(w_ - 1, static_cast<int>(std::ceil(x1)));
-    const int iy1 = std::min(h_ - 1, static_cast<int>(std::ceil(y1)));
-    for (int y = iy0; y <= iy1; ++y)
-      for (int x = ix0; x <= ix1; ++x) {
-        const float px = x + 0.5f, py = y + 0.5f;
-        bool pos = false, neg = false;
-        for (std::size_t i = 0; i < p.size(); ++i) {
-          const P2 a = p[i], b = p[(i + 1) % p.size()];
-          const float cr = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
-          pos = pos || cr > 0;
-          neg = neg || cr < 0;
-        }
-        if (!(pos && neg)) Dot(x, y, c);
-      }
-  }
-  void Line(P2 a, P2 b, Rgb c, float width = 1.5f) {
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float len = std::sqrt(dx * dx + dy * dy);
-    if (len < 1e-3f) return Disc(a, width, c);
-    const float nx = -dy / len * width * 0.5f, ny = dx / len * width * 0.5f;
-    Poly({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}},
-         c);
-  }
-  void Outline(const std::vector<P2>& p, Rgb c, float width) {
-    for (std::size_t i = 0; i < p.size(); ++i) Line(p[i], p[(i + 1) % p.size()], c, width);
-  }
-  void Disc(P2 centre, float r, Rgb c) {
-    for (int y = static_cast<int>(centre.y - r - 1); y <= centre.y + r + 1; ++y)
-      for (int x = static_cast<int>(centre.x - r - 1); x <= centre.x + r + 1; ++x) {
-        const float dx = x + 0.5f - centre.x, dy = y + 0.5f - centre.y;
-        if (dx * dx + dy * dy <= r * r) Dot(x, y, c);
-      }
-  }
-  // Text at a pixel position (top left), in stb's small font scaled up.
-  void Text(float x, float y, const std::string& s, Rgb c, float scale = 2.0f) {
-    // Far more than stb needs per character (about 270 bytes on average, more for some).
-    std::vector<char> buf(s.size() * 1200 + 64);
-    std::string text = s;
-    const int quads =
-        stb_easy_font_print(0, 0, text.data(), nullptr, buf.data(), static_cast<int>(buf.size()));
-    for (int q = 0; q < quads; ++q) {
-      const float* v = reinterpret_cast<const float*>(buf.data() + q * 64);
-      const float qx0 = v[0], qy0 = v[1], qx1 = v[8], qy1 = v[9];
-      for (int py = static_cast<int>(y + qy0 * scale); py < y + qy1 * scale; ++py)
-        for (int px = static_cast<int>(x + qx0 * scale); px < x + qx1 * scale; ++px) Dot(px, py, c);
-    }
-  }
-  // Text with a dark halo, so it reads on any ground.
-  void Label(float x, float y, const std::string& s, Rgb c, float scale = 2.0f) {
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (dx || dy) Text(x + dx, y + dy, s, {10, 10, 14}, scale);
-    Text(x, y, s, c, scale);
-  }
-  static float TextWidth(const std::string& s, float scale = 2.0f) {
-    std::string t = s;
-    return stb_easy_font_width(t.data()) * scale;
-  }
-  bool Save(const std::string& path) const {
-    return stbi_write_png(path.c_str(), w_, h_, 3, px_.data(), w_ * 3) != 0;
+    return {margin_ + (x - minX_) * scale_, height() - margin_ - (z - minZ_) * scale_};
   }
 
  private:
-  void Set(std::size_t i, Rgb c) {
-    px_[i] = c.r;
-    px_[i + 1] = c.g;
-    px_[i + 2] = c.b;
-  }
-  int w_, h_;
-  std::vector<unsigned char> px_;
-  float minX_, minZ_, scale_ = 1.0f;
-  int margin_;
+  float minX_ = 0, minZ_ = 0, scale_ = 1.0f;
+  int margin_ = 0;
 };
 
 constexpr float kDeg = 3.14159265f / 180.0f;

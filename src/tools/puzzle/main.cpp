@@ -175,6 +175,20 @@ void OnInterrupt(int) {
   interrupted = 1;
 }
 
+// Writes a made pack file to `outPath`, or to stdout for "-".
+int WriteResult(const puzzle::PackFile& file, const std::string& outPath) {
+  if (outPath == "-") {
+    std::cout << puzzle::WritePackText(file);
+    return 0;
+  }
+  std::string error;
+  if (!puzzle::SavePackFile(outPath, file, &error)) {
+    std::cerr << "tightspot-puzzle generate: " << error << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 int Generate(const std::vector<std::string>& packTexts, int levels, puzzle::GeneratorOptions opt,
              const std::string& outPath, bool quiet) {
   std::vector<puzzle::PackPlan> plans;
@@ -222,15 +236,7 @@ int Generate(const std::vector<std::string>& packTexts, int levels, puzzle::Gene
                 << packs[p].levels.back().moves << " moves\n";
     }
   }
-  if (outPath == "-") {
-    std::cout << puzzle::WritePackText(file);
-    return 0;
-  }
-  if (!puzzle::SavePackFile(outPath, file, &error)) {
-    std::cerr << "tightspot-puzzle generate: " << error << "\n";
-    return 1;
-  }
-  return 0;
+  return WriteResult(file, outPath);
 }
 
 // The shipped content: a walk over the cluster graph around the levels of `keepPath`, which are
@@ -315,18 +321,26 @@ int Walk(const std::string& keepPath, puzzle::WalkOptions opt, int levels,
     }
   }
   if (!quiet) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cerr << stats.rounds << " rounds, " << stats.clustersSearched << " cluster searches, "
-              << stats.poolSize << " clusters kept\n";
+              << stats.poolSize << " clusters kept in " << static_cast<int>(seconds) << " s\n";
+    // By the first layout's move ranges; the easier ones are kept only up to a cap.
+    struct Band {
+      int from, to;
+    };
+    for (const Band band : {Band{2, 15}, Band{16, 24}, Band{25, 34}, Band{35, 127}}) {
+      int64_t clusters = 0;
+      for (int m = band.from; m <= band.to && m < static_cast<int>(stats.poolByMoves.size()); ++m)
+        clusters += stats.poolByMoves[m];
+      char line[160];
+      std::snprintf(line, sizeof line, "  %d%s moves: %lld clusters, %.1f a second\n", band.from,
+                    band.to < 127 ? ("-" + std::to_string(band.to)).c_str() : "+",
+                    static_cast<long long>(clusters), clusters / std::max(seconds, 1e-3));
+      std::cerr << line;
+    }
   }
-  if (outPath == "-") {
-    std::cout << puzzle::WritePackText(file);
-    return 0;
-  }
-  if (!puzzle::SavePackFile(outPath, file, &error)) {
-    std::cerr << "tightspot-puzzle generate: " << error << "\n";
-    return 1;
-  }
-  return 0;
+  return WriteResult(file, outPath);
 }
 
 int Verify(const std::string& path) {

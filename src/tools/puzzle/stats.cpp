@@ -8,64 +8,19 @@
 #include <vector>
 
 #include "puzzle/model/pack_file.h"
+#include "tools/common/picture.h"
 #include "util/json_read.h"
-
-extern "C" {
-#include <stb_easy_font.h>
-int stbi_write_png(char const* filename, int w, int h, int comp, const void* data,
-                   int stride_in_bytes);
-}
 
 namespace puzzle_tool {
 
 namespace {
 
-struct Rgb {
-  unsigned char r, g, b;
-};
+using tools::Picture;
+using tools::Rgb;
 
 // One colour per pack, repeated after the sixth.
 constexpr Rgb kPackColours[] = {{86, 180, 233}, {0, 158, 115}, {240, 228, 66},
                                 {230, 159, 0},  {213, 94, 0},  {204, 121, 167}};
-
-class Picture {
- public:
-  Picture(int w, int h, Rgb ground) : w_(w), h_(h), px_(static_cast<size_t>(w) * h * 3) {
-    Fill(0, 0, w, h, ground);
-  }
-  void Fill(int x0, int y0, int x1, int y1, Rgb c) {
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-    x1 = std::min(x1, w_), y1 = std::min(y1, h_);
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        unsigned char* p = &px_[(static_cast<size_t>(y) * w_ + x) * 3];
-        p[0] = c.r, p[1] = c.g, p[2] = c.b;
-      }
-  }
-  // Text with its top left at (x, y), in stb's small font scaled up.
-  void Text(int x, int y, const std::string& s, Rgb c, int scale = 2) {
-    std::vector<char> buf(s.size() * 1200 + 64);
-    std::string text = s;
-    const int quads =
-        stb_easy_font_print(0, 0, text.data(), nullptr, buf.data(), static_cast<int>(buf.size()));
-    for (int q = 0; q < quads; ++q) {
-      const float* v = reinterpret_cast<const float*>(buf.data() + q * 64);
-      Fill(x + static_cast<int>(v[0] * scale), y + static_cast<int>(v[1] * scale),
-           x + static_cast<int>(v[8] * scale), y + static_cast<int>(v[9] * scale), c);
-    }
-  }
-  static int TextWidth(const std::string& s, int scale = 2) {
-    std::string t = s;
-    return stb_easy_font_width(t.data()) * scale;
-  }
-  bool Save(const std::string& path) const {
-    return stbi_write_png(path.c_str(), w_, h_, 3, px_.data(), w_ * 3) != 0;
-  }
-
- private:
-  int w_, h_;
-  std::vector<unsigned char> px_;
-};
 
 struct LevelRow {
   int moves = -1;  // optimal moves, -1 when the level cannot be solved or read
@@ -175,7 +130,7 @@ bool Plot(const std::vector<PackRow>& rows, const std::string& source, const std
   pic.Text(left, 10, "Optimal moves per level - " + source, ink);
   for (int m = 0; m <= top; m += 10) {
     const int y = yOf(m);
-    pic.Fill(left, y, left + plotW, y + 1, grid);
+    pic.FillRect(left, y, left + plotW, y + 1, grid);
     const std::string label = std::to_string(m);
     pic.Text(left - 8 - Picture::TextWidth(label), y - 6, label, dim);
   }
@@ -190,12 +145,13 @@ bool Plot(const std::vector<PackRow>& rows, const std::string& source, const std
       const int gap = bar >= 3 ? 1 : 0;
       if (l.moves < 0) {
         // A level that cannot be solved or read: a red mark under the axis.
-        pic.Fill(x, upper + plotH + 2, x + bar - gap, upper + plotH + 8, {220, 40, 40});
+        pic.FillRect(x, upper + plotH + 2, x + bar - gap, upper + plotH + 8, {220, 40, 40});
         continue;
       }
-      pic.Fill(x, yOf(l.moves), x + bar - gap, upper + plotH, l.sound ? colour : Rgb{220, 40, 40});
+      pic.FillRect(x, yOf(l.moves), x + bar - gap, upper + plotH,
+                   l.sound ? colour : Rgb{220, 40, 40});
     }
-    if (p > 0) pic.Fill(x0 - 1, upper - 40, x0, upper + plotH, dim);
+    if (p > 0) pic.FillRect(x0 - 1, upper - 40, x0, upper + plotH, dim);
     // Many packs leave little room over each: smaller letters and the short form then.
     const int room = static_cast<int>(pack.levels.size()) * bar - 6;
     const std::string opens = "opens at " + std::to_string(pack.starRequest) + " stars";
@@ -210,7 +166,7 @@ bool Plot(const std::vector<PackRow>& rows, const std::string& source, const std
     }
     at += pack.levels.size();
   }
-  pic.Fill(left, upper + plotH, left + plotW, upper + plotH + 1, ink);
+  pic.FillRect(left, upper + plotH, left + plotW, upper + plotH + 1, ink);
   pic.Text(left, upper + plotH + 14, "level, pack by pack (" + std::to_string(total) + ")", dim);
   return pic.Save(path);
 }
