@@ -156,11 +156,17 @@ class KeySet {
 // The most moves out of one position: 4 for each block.
 constexpr int kMoveSlots = kMaxBlocks * 4;
 
-// Occupancy of a position with one byte per line: line[0] holds row y in byte y (bit x) and
-// line[1] column x in byte x (bit y), so a block's row or column is one byte.
+// Occupancy of a position with one byte per line: byte y holds row y (bit x) and byte 8 + x
+// column x (bit y), so a block's row or column is one byte. Kept as two words so that a move
+// updates it with two exclusive ors (the masks are laid out bytewise too, so it holds on any
+// byte order).
 struct Lanes {
   uint64_t line[2] = {0, 0};
 };
+
+inline unsigned LineOf(const Lanes& o, int byte) {
+  return reinterpret_cast<const unsigned char*>(o.line)[byte];
+}
 
 inline Lanes LanesOf(const SearchLayout& L, uint64_t key) {
   Lanes o;
@@ -214,7 +220,7 @@ inline int CollectMoves(const SearchLayout& L, uint64_t key, const Lanes& o, int
   for (int i = 0; i < count; ++i) {
     const int shift = 3 * i;
     const unsigned p = static_cast<unsigned>((key >> shift) & 7);
-    const unsigned line = static_cast<unsigned>(o.line[L.side[i]] >> L.lineShift[i]) & 63;
+    const unsigned line = LineOf(o, L.lineByte[i]);
     const unsigned at = p * 64 + line;
     const int length = L.length[i] - 2;
     const uint64_t* q = kMoves.reach[length][at].q;
@@ -244,7 +250,7 @@ inline int MovedBlock(uint64_t key, uint64_t next) {
 // Whether the main block at first cell `mainAt` has a free way out: the cells of the exit row
 // from its right end to the edge are empty.
 inline bool WayOutFree(const Lanes& o, int mainAt) {
-  return (((o.line[0] >> (8 * kExitRow)) & 0xFF) >> (mainAt + 2)) == 0;
+  return (LineOf(o, kExitRow) >> (mainAt + 2)) == 0;
 }
 
 // The occupancy after block `block` of `key` moved to the first cell it has in `next`.
@@ -266,17 +272,15 @@ SearchLayout SearchLayout::Of(const Board& board) {
     L.length[i] = b.length();
     L.lane[i] = b.horizontal() ? b.y : b.x;
     L.maxAlong[i] = 6 - b.length();
-    L.side[i] = b.horizontal() ? 0 : 1;
-    L.lineShift[i] = static_cast<uint8_t>(8 * L.lane[i]);
+    L.lineByte[i] = static_cast<uint8_t>(b.horizontal() ? L.lane[i] : 8 + L.lane[i]);
     for (int q = 0; q <= L.maxAlong[i]; ++q) {
-      uint64_t rows = 0, cols = 0;
+      unsigned char bytes[16] = {};
       for (int c = 0; c < b.length(); ++c) {
         const int x = b.horizontal() ? q + c : b.x, y = b.horizontal() ? b.y : q + c;
-        rows |= uint64_t{1} << (8 * y + x);
-        cols |= uint64_t{1} << (8 * x + y);
+        bytes[y] |= static_cast<unsigned char>(1u << x);
+        bytes[8 + x] |= static_cast<unsigned char>(1u << y);
       }
-      L.cover[i][q][0] = rows;
-      L.cover[i][q][1] = cols;
+      std::memcpy(L.cover[i][q], bytes, sizeof bytes);
     }
   }
   return L;

@@ -35,11 +35,10 @@ struct SearchLayout {
   int length[kMaxBlocks] = {};
   int lane[kMaxBlocks] = {};  // row of a horizontal block, column of a vertical one
   int maxAlong[kMaxBlocks] = {};
-  // Lines a block covers at each first cell, one byte per line: [0] rows (row y in byte y,
-  // bit x), [1] columns (column x in byte x, bit y).
+  // The cells a block covers at each first cell, one byte per line (16 bytes: row y in byte y,
+  // bit x; column x in byte 8 + x, bit y).
   uint64_t cover[kMaxBlocks][6][2] = {};
-  uint8_t side[kMaxBlocks] = {};       // 0: its line is a row, 1: a column
-  uint8_t lineShift[kMaxBlocks] = {};  // where its line's byte starts (8 * lane)
+  uint8_t lineByte[kMaxBlocks] = {};  // the byte of its row (y) or column (8 + x)
 
   static SearchLayout Of(const Board& board);
   static uint64_t KeyOf(const Board& board);
