@@ -244,6 +244,10 @@ TEST(UiLayoutBuild, ButtonsAreBoundByOperationNameAndAnUnboundOneIsReportedOnce)
           .BindArg("Pick", [&](const std::string& a) { picked.push_back(a); })
           .Apply(root);
   EXPECT_EQ(unbound, std::vector<std::string>{"Nobody"});
+  // A binder over the same widgets (a HUD around controls wired on their own) leaves the wired
+  // buttons alone: nothing bound twice, only the truly unbound reported.
+  EXPECT_EQ(eng::OpBinder("outer.json").Bind("Ok", [&] { oks += 10; }).Apply(root),
+            std::vector<std::string>{"Nobody"});
   w.Frame();
   EXPECT_EQ(eng::UI::ClickByName("Ok"), "");
   EXPECT_EQ(eng::UI::ClickByName("Third"), "");

@@ -798,6 +798,11 @@ std::vector<std::string> OpBinder::Apply(GameObject* root) {
   for (Button* b : buttons) {
     const std::string& op = b->operation;
     if (op.empty()) continue;
+    // A button that a component already routes (the car controls under the HUD) is neither
+    // bound twice nor reported.
+    const auto& wired = b->onClick.listeners();
+    if (std::any_of(wired.begin(), wired.end(), [&](const auto& l) { return l.name == op; }))
+      continue;
     if (auto it = plain_.find(op); it != plain_.end()) {
       b->onClick.Add(it->second, op);
       continue;

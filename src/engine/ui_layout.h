@@ -159,7 +159,8 @@ class OpBinder {
   OpBinder& Bind(std::string op, std::function<void()> fn);
   OpBinder& BindArg(std::string op, std::function<void(const std::string& arg)> fn);
   // Adds a listener (named after the operation) to every button under and at `root` whose
-  // operation is bound. Returns the operations that have no binding (each once).
+  // operation is bound. Returns the operations that have no binding (each once); a button that
+  // already has a listener of its operation's name is left as it is.
   std::vector<std::string> Apply(GameObject* root);
 
  private:
