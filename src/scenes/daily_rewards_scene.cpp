@@ -10,6 +10,7 @@
 #include "frontend/daily_rewards.h"
 #include "scenes/daily_rewards_panel.h"
 #include "scenes/particle_effects.h"
+#include "scenes/particle_looks.h"
 #include "scenes/scene_list.h"
 
 DailyRewardsManager* scenes::BuildDailyRewardsPanel(eng::GameObject* holder, std::string* error,
@@ -32,8 +33,8 @@ DailyRewardsManager* scenes::BuildDailyRewardsPanel(eng::GameObject* holder, std
   mgr->rewardsCanvas = eng::FindWidget(canvas, "RewardsCanvas");
   mgr->timerTerxt = eng::FindWidget<eng::Text>(canvas, "TimerText");
   mgr->coinsText = eng::FindWidget<eng::Text>(canvas, "CoinsText");
-  mgr->coinParticles =
-      scenes::AddUiEffect(eng::FindWidget(canvas, "CoinParticles"), scenes::CoinBurstLook());
+  mgr->coinParticles = scenes::AddUiEffect(eng::FindWidget(canvas, "CoinParticles"),
+                                           scenes::ParticleLook("CoinBurst"));
   for (int i = 0; i < DailyRewardsManager::kDays; ++i) {
     eng::GameObject* tile = eng::FindWidget(canvas, "Day_" + std::to_string(i + 1));
     auto* day = tile->AddComponent<DayReward>();

@@ -17,6 +17,7 @@
 #include "engine/ui_layout.h"
 #include "scenes/vehicle_look.h"
 #include "scenes/particle_effects.h"
+#include "scenes/particle_looks.h"
 
 namespace scenes {
 
@@ -106,7 +107,7 @@ RewardStage BuildRewardOffers(eng::Scene& s, driving::UIManager* hud, GameObject
   stage.unlockPanel = eng::FindWidget(root, "UnlockCar_Panel");
   stage.unlockButton = eng::FindWidget(root, "UnlockCar_Btn");
   stage.particles = eng::FindWidget(root, "UnlockCar_Particles");
-  AddUiEffect(stage.particles, UnlockConfettiLook());
+  AddUiEffect(stage.particles, ParticleLook("UnlockConfetti"));
   stage.notAvailablePanel = eng::FindWidget(root, "RewardedVideoNotAvailable_Panel");
   if (hud) {
     if (hud->panels.size() <= static_cast<size_t>(driving::kGodModePanel))

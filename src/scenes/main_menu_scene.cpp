@@ -22,6 +22,7 @@
 #include "frontend/menu_manager.h"
 #include "scenes/daily_rewards_panel.h"
 #include "scenes/particle_effects.h"
+#include "scenes/particle_looks.h"
 #include "scenes/scene_list.h"
 
 namespace {
@@ -51,7 +52,7 @@ void WireMenu(const Built& b) {
   mm->UnlockCar_Panel = eng::FindWidget(canvas, "UnlockCar_Panel");
   mm->UnlockCar_Btn = eng::FindWidget(canvas, "UnlockCar_Btn");
   mm->UnlockCar_Particles = eng::FindWidget(canvas, "UnlockCar_Particles");
-  scenes::AddUiEffect(mm->UnlockCar_Particles.get(), scenes::UnlockConfettiLook());
+  scenes::AddUiEffect(mm->UnlockCar_Particles.get(), scenes::ParticleLook("UnlockConfetti"));
 
   eng::GameObject* settings = eng::FindWidget(canvas, "SettingsPanel");
   auto* menu = settings->AddComponent<MenuManager>();

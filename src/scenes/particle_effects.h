@@ -1,7 +1,11 @@
 #pragma once
-// The game's particle effects: how each one looks, and where the scene builders put them (the
-// tyre smoke and contact sparks of a player vehicle, the level-complete stars before the
-// gameplay cameras, the menus' coin burst and unlock confetti).
+// Where the scene builders put the game's particle effects (the tyre smoke and contact sparks
+// of a player vehicle, the level-complete stars before the gameplay cameras, the menus' coin
+// burst and unlock confetti). How each one looks is content (scenes/particle_looks.h).
+
+#include <vector>
+
+#include <glm/glm.hpp>
 
 #include "engine/particles.h"
 
@@ -16,13 +20,15 @@ class SkyBoxHandler;
 
 namespace scenes {
 
-eng::ParticleSettings TyreSmokeLook();
-eng::ParticleSettings SparksLook();
-// One of the two confetti cannons at the bottom corners of the view (side -1 left, 1 right).
-eng::ParticleSettings CelebrationConfettiLook(float side);
-eng::ParticleSettings CelebrationStarsLook();
-eng::ParticleSettings CoinBurstLook();
-eng::ParticleSettings UnlockConfettiLook();
+// One set of the level-complete celebration, in its camera's frame (x right, y up, z forward):
+// two confetti cannons at the bottom corners and a shower of stars across the top, 9 m before
+// the camera.
+struct PlacedLook {
+  const char* object;  // the effect's object under the set
+  const char* look;    // its look (ParticleLook)
+  glm::vec3 at;
+};
+const std::vector<PlacedLook>& CelebrationLooks();
 
 // The tyre smoke (driving::TyreSmoke on the vehicle's slide) and the sparks and camera shake of
 // a contact that costs health (PlayerCollision), on the vehicle itself: its children keep their

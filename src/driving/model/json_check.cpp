@@ -251,14 +251,9 @@ int Hex(char c) {
 
 }  // namespace
 
-Color Fields::Colour(std::string_view key, Color def, bool required) const {
-  const json* v = Get(key);
-  if (!v) {
-    if (required && ok_) Fail(key, "is missing");
-    return def;
-  }
-  if (v->is_string()) {
-    const std::string s = v->get<std::string>();
+bool ReadColour(const json& v, const std::string& path, Problems& p, Color* out) {
+  if (v.is_string()) {
+    const std::string s = v.get<std::string>();
     if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
       float c[4] = {1, 1, 1, 1};
       bool good = true;
@@ -267,22 +262,36 @@ Color Fields::Colour(std::string_view key, Color def, bool required) const {
         if (hi < 0 || lo < 0) good = false;
         c[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
       }
-      if (good) return {c[0], c[1], c[2], c[3]};
+      if (good) {
+        *out = {c[0], c[1], c[2], c[3]};
+        return true;
+      }
     }
-    Fail(key, Quote(s) + " is not a colour (#RRGGBB or #RRGGBBAA)");
-    return def;
+    p.Add(path, Quote(s) + " is not a colour (#RRGGBB or #RRGGBBAA)");
+    return false;
   }
-  if (v->is_array() && (v->size() == 3 || v->size() == 4)) {
+  if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
     double c[4] = {1, 1, 1, 1};
     bool good = true;
-    for (std::size_t i = 0; i < v->size(); ++i)
-      good = ReadNumber((*v)[i], Index(PathOf(key), i), problems_, 0.0, 1.0, &c[i]) && good;
-    if (!good) return def;
-    return {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]),
+    for (std::size_t i = 0; i < v.size(); ++i)
+      good = ReadNumber(v[i], Index(path, i), p, 0.0, 1.0, &c[i]) && good;
+    if (!good) return false;
+    *out = {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]),
             static_cast<float>(c[3])};
+    return true;
   }
-  Fail(key, "must be a colour (#RRGGBB, #RRGGBBAA or [r, g, b(, a)]), not " + KindOf(*v));
-  return def;
+  p.Add(path, "must be a colour (#RRGGBB, #RRGGBBAA or [r, g, b(, a)]), not " + KindOf(v));
+  return false;
+}
+
+Color Fields::Colour(std::string_view key, Color def, bool required) const {
+  const json* v = Get(key);
+  if (!v) {
+    if (required && ok_) Fail(key, "is missing");
+    return def;
+  }
+  Color c = def;
+  return ReadColour(*v, PathOf(key), problems_, &c) ? c : def;
 }
 
 int Fields::Choice(std::string_view key, std::initializer_list<std::string_view> names, int def,

@@ -92,5 +92,7 @@ bool ReadNumber(const nlohmann::json& j, const std::string& path, Problems& p, d
                 double* out);
 bool ReadVector(const nlohmann::json& j, const std::string& path, Problems& p, double lo, double hi,
                 Vec3* out);
+// "#RRGGBB", "#RRGGBBAA" or [r, g, b(, a)] in 0..1.
+bool ReadColour(const nlohmann::json& j, const std::string& path, Problems& p, Color* out);
 
 }  // namespace driving::check
