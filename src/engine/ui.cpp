@@ -944,4 +944,13 @@ void SteeringWheel::Update() {
   if (angle_ > target) SetAngle(std::max(target, angle_ - step));
 }
 
+void TextEntry::OnEnable() {
+  typing_.TakeLatest(this);
+}
+
+TextEntry* TextEntry::Typing() {
+  TextEntry* t = typing_.get();
+  return t && t->isActiveAndEnabled() ? t : nullptr;
+}
+
 }  // namespace eng

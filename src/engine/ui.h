@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "engine/event.h"
 #include "engine/input.h"
+#include "engine/instance_slot.h"
 #include "engine/object.h"
 
 namespace eng {
@@ -98,6 +99,24 @@ class Text : public Graphic {
   float fontSize = 40.0f;
   Align alignment = Align::Center;
   bool bold = false;
+  bool caret = false;  // a typing caret after the text (the window draws it blinking)
+};
+
+// A widget the keyboard types into (a name input). The newest one enabled takes the typing
+// while it stays shown; the window sends it the text typed and Backspace, and keeps the
+// game's key shortcuts from it meanwhile.
+class TextEntry : public Behaviour {
+ public:
+  virtual void TypeText(std::string_view utf8) = 0;
+  virtual void EraseLast() = 0;
+  // The entry that takes the typing now, or null.
+  static TextEntry* Typing();
+
+ protected:
+  void OnEnable() override;
+
+ private:
+  static inline InstanceSlot<TextEntry> typing_;
 };
 
 struct PointerEventData {

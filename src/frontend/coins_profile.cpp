@@ -103,6 +103,30 @@ void NameField::SetText(std::string_view typed) {
   if (auto* d = display.get()) d->text = text_;
 }
 
+void NameField::TypeText(std::string_view utf8) {
+  std::string kept;
+  for (char c : utf8)
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) kept += c;
+  if (!kept.empty()) SetText(text_ + kept);
+}
+
+void NameField::EraseLast() {
+  if (text_.empty()) return;
+  size_t end = text_.size() - 1;
+  // Back over the continuation bytes of a UTF-8 character.
+  while (end > 0 && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) --end;
+  SetText(std::string_view(text_).substr(0, end));
+}
+
+void NameField::OnEnable() {
+  eng::TextEntry::OnEnable();
+  if (auto* d = display.get()) d->caret = true;
+}
+
+void NameField::OnDisable() {
+  if (auto* d = display.get()) d->caret = false;
+}
+
 // --- ProfileBar ---
 
 void ProfileBar::OnEnable() {

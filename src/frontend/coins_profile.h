@@ -65,13 +65,22 @@ class GetCoins : public eng::Behaviour {
 
 // The name input of the profile editor: holds what was typed, at most `characterLimit`
 // characters, and shows it in its text.
-class NameField : public eng::Behaviour {
+// The name input: the keyboard types into it while it is shown (its display shows a caret).
+class NameField : public eng::TextEntry {
  public:
   size_t characterLimit = menu::kMaxNameLength;
   eng::Ref<eng::Text> display;
   const std::string& text() const { return text_; }
   // What the player typed, cut at the limit as an input field does while typing.
   void SetText(std::string_view typed);
+  // Typed text goes on the end (control characters are dropped); Backspace takes the last
+  // character off.
+  void TypeText(std::string_view utf8) override;
+  void EraseLast() override;
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
   std::string text_;

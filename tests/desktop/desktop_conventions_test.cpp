@@ -719,4 +719,50 @@ TEST_F(DesktopConventions, AWindowOfAnotherShapeIsLetterboxedAndPressesStillLand
   EXPECT_TRUE(Shown("levels"));
 }
 
+void PushText(const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+  SDL_PushEvent(&e);
+}
+
+// The profile's name input takes what the keyboard types while the editor shows: letters go in
+// (and reach no game key), Backspace takes one off, Enter saves; the text events stop with it.
+TEST_F(DesktopConventions, ThePlayersNameIsTypedOnTheKeyboard) {
+  auto o = desktop_test::SmallWindow("4", 1170, 540);
+  std::string err;
+  auto f = desktop_test::Open(o, &err);
+  ASSERT_EQ(err, "");
+  Frames(*f, 60);
+  EXPECT_EQ(eng::TextEntry::Typing(), nullptr);
+  ASSERT_EQ(eng::UI::ClickByName("OpenProfile"), "");
+  Frames(*f, 10);
+  ASSERT_TRUE(Shown("profileScreen"));
+  ASSERT_NE(eng::TextEntry::Typing(), nullptr);
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  // A typed letter arrives as a key press and as text: the text goes in, the key stops here.
+  desktop_test::PushKey(SDLK_w, true);
+  PushText("W");
+  Frames(*f, 1);
+  EXPECT_FALSE(eng::Input::GetKey(eng::Key::W));
+  desktop_test::PushKey(SDLK_w, false);
+  PushText("ill\x7f");
+  PushText("\xC3\xA9");  // é: two bytes, one character
+  Frames(*f, 2);
+  EXPECT_EQ(TextOf("NameText"), "Will\xC3\xA9");
+  Tap(*f, SDLK_BACKSPACE);
+  Tap(*f, SDLK_BACKSPACE);
+  EXPECT_EQ(TextOf("NameText"), "Wil");
+  PushText("ma");
+  PushText("ABCDEF");  // typing stops at six characters
+  Frames(*f, 2);
+  EXPECT_EQ(TextOf("NameText"), "WilmaA");
+  Tap(*f, SDLK_RETURN);
+  Frames(*f, 10);
+  EXPECT_EQ(eng::PlayerPrefs::GetString("playerName"), "WilmaA");
+  EXPECT_FALSE(Shown("profileScreen"));
+  EXPECT_EQ(eng::TextEntry::Typing(), nullptr);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
 }  // namespace

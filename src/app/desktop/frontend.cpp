@@ -361,6 +361,8 @@ bool Frontend::Frame(float dt, bool render) {
     }
     if (e.type == SDL_KEYDOWN && DesktopKey(e.key)) {
       continue;  // the desktop's own key: the game does not see it
+    } else if (Typing(e)) {
+      continue;  // typed into a name input: no game shortcut hears it
     } else if (AdPointer(e)) {
       continue;
     } else if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F3) {
@@ -374,6 +376,15 @@ bool Frontend::Frame(float dt, bool render) {
     input_.Handle(e, in);
   }
   if (closed_) return false;
+  // Text events (and an input method's window) only while a name input takes the typing.
+  const bool typing = app_->launched() && eng::TextEntry::Typing() != nullptr;
+  if (typing != textInput_) {
+    textInput_ = typing;
+    if (typing)
+      SDL_StartTextInput();
+    else
+      SDL_StopTextInput();
+  }
   input_.UpdateAxes(in, dt);
   UpdateCursor();
 
@@ -571,6 +582,19 @@ void Frontend::RememberWindow() {
   if (s.width <= 0 || s.height <= 0) return;
   if (!SaveWindowState(stateFile_, s))
     eng::Log::Warn("[Desktop] cannot keep the window's state in '{}'", stateFile_);
+}
+
+bool Frontend::Typing(const SDL_Event& e) {
+  if (!app_ || !app_->launched() || platform::AdNetwork::ShowingNow()) return false;
+  eng::TextEntry* entry = eng::TextEntry::Typing();
+  if (!entry) return false;
+  if (e.type == SDL_TEXTINPUT) {
+    entry->TypeText(e.text.text);
+    return true;
+  }
+  if (e.type != SDL_KEYDOWN) return false;  // a release still reaches the game
+  if (e.key.keysym.sym == SDLK_BACKSPACE) entry->EraseLast();
+  return true;
 }
 
 bool Frontend::DesktopKey(const SDL_KeyboardEvent& k) {

@@ -107,6 +107,8 @@ class Frontend {
   void Draw(bool measure);
   // The desktop's own keys: true when the key was taken (the game does not see it).
   bool DesktopKey(const SDL_KeyboardEvent& k);
+  // Text and Backspace for the name input that takes the typing: true when the event was taken.
+  bool Typing(const SDL_Event& e);
   bool AdPointer(const SDL_Event& e);
   void UpdateCursor();
   void RememberWindow();
@@ -141,6 +143,7 @@ class Frontend {
   glm::ivec4 view_{0, 0, 1, 1};
   bool fullscreen_ = false;
   bool help_ = false;
+  bool textInput_ = true;  // SDL's text events are on (they start on); on only while typing
   std::string stateFile_;
   WindowState windowed_;  // the last windowed place and size
   platform::KeyBindings bindings_;

@@ -405,7 +405,20 @@ videoDone:
     if (auto* text = dynamic_cast<const eng::Text*>(it.widget)) {
       glm::vec4 c = text->color;
       if (disabled) c.w *= 0.5f;
+      // A typing caret: a bar after the text, on for half of each second.
+      const bool caretOn = text->caret && std::fmod(ImGui::GetTime(), 1.0) < 0.5;
+      auto drawCaret = [&](float x, float top, float height) {
+        const float w = std::max(2.0f, height * 0.08f);
+        dl->AddRectFilled({x + w, top}, {x + 2 * w, top + height}, Col(c, alpha));
+      };
       if (text->text.empty()) {
+        if (caretOn) {
+          const float px = std::max(6.0f, text->fontSize * s);
+          const float x = text->alignment == eng::Text::Align::Left    ? r.a.x
+                          : text->alignment == eng::Text::Align::Right ? r.b.x - px * 0.2f
+                                                                       : r.c().x;
+          drawCaret(x, r.c().y - px * 0.5f, px);
+        }
         dl->PopClipRect();
         continue;
       }
@@ -457,6 +470,7 @@ videoDone:
           dl->AddText(font, px, {x, y + std::max(1.0f, px * 0.06f)},
                       Col({0.0f, 0.0f, 0.0f, 0.35f * c.w}, alpha), ln.b, ln.e);
         dl->AddText(font, px, {x, y}, Col(c, alpha), ln.b, ln.e);
+        if (caretOn && &ln == &lines.back()) drawCaret(x + w, y, px);
         y += lineH;
       }
       dl->PopClipRect();
