@@ -3,10 +3,12 @@
 //   BM_SolveHardestMaster  optimal solve of the hardest level of the hardest shipped pack
 //                          (goal: < 0.3 ms)
 //   BM_SolveFiftyMoves     optimal solve of a 50-move position (goal: < 1 ms)
+//   BM_SolveHardestPack    the mean optimal solve over the hardest pack's 50 levels (43-51)
 //   BM_GeneratePack/N      levels per second for a small run of default pack N
 //   BM_MoveSettle          one move on the board plus the win test
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -38,27 +40,34 @@ puzzle::Board MustParse(const char* text) {
   return *board;
 }
 
-// The level of the hardest pack (the last) with the longest optimal solution.
-const puzzle::Board& HardestMaster() {
-  static const puzzle::Board board = [] {
+// The levels of the hardest pack (the last), easiest first.
+const std::vector<puzzle::Board>& HardestPack() {
+  static const std::vector<puzzle::Board> boards = [] {
     puzzle::PackFile file;
     std::vector<std::string> messages;
     if (!puzzle::LoadPackFile(puzzle::DefaultPackPath(), &file, &messages) || file.packs.empty()) {
       std::fprintf(stderr, "cannot load the shipped packs\n");
       std::abort();
     }
-    puzzle::Board best;
-    int bestMoves = -1;
+    std::vector<std::pair<int, puzzle::Board>> levels;
     for (const puzzle::PackLevel& level : file.packs.back().levels) {
       std::vector<BlockInfor> blocks;
       if (!level.playable || !JsonHelper::FromJson(level.data, &blocks)) continue;
       puzzle::Board b = *puzzle::Board::Place(blocks);
-      int moves = puzzle::Solve(b).moves;
-      if (moves > bestMoves) bestMoves = moves, best = b;
+      levels.emplace_back(puzzle::Solve(b).moves, b);
     }
-    return best;
+    std::stable_sort(levels.begin(), levels.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<puzzle::Board> out;
+    for (auto& l : levels) out.push_back(l.second);
+    return out;
   }();
-  return board;
+  return boards;
+}
+
+// The level of the hardest pack with the longest optimal solution.
+const puzzle::Board& HardestMaster() {
+  return HardestPack().back();
 }
 
 void SolveBench(benchmark::State& state, const puzzle::Board& board) {
@@ -85,6 +94,26 @@ void BM_SolveFiftyMoves(benchmark::State& state) {
   SolveBench(state, board);
 }
 BENCHMARK(BM_SolveFiftyMoves)->Unit(benchmark::kMicrosecond);
+
+// Every level of the hardest pack in turn: the time is the mean of one solve over the pack.
+void BM_SolveHardestPack(benchmark::State& state) {
+  const std::vector<puzzle::Board>& boards = HardestPack();
+  puzzle::Solver solver;
+  size_t at = 0;
+  int64_t states = 0, moves = 0, solves = 0;
+  for (auto _ : state) {
+    const puzzle::SolveResult r = solver.Solve(boards[at]);
+    benchmark::DoNotOptimize(r.moves);
+    states += r.statesExplored;
+    moves += r.moves;
+    ++solves;
+    at = (at + 1) % boards.size();
+  }
+  state.counters["levels"] = static_cast<double>(boards.size());
+  state.counters["mean_moves"] = solves ? static_cast<double>(moves) / solves : 0.0;
+  state.counters["mean_states"] = solves ? static_cast<double>(states) / solves : 0.0;
+}
+BENCHMARK(BM_SolveHardestPack)->Unit(benchmark::kMicrosecond);
 
 // A small run of one default pack: a few levels of the closed packs, one level of Master from
 // a short search, on four threads (the machine is shared; PUZZLE_BENCH_THREADS changes it).
