@@ -86,7 +86,9 @@ class KeyTable {
 };
 
 // Open-addressing set of position keys for the solver: 8 bytes a slot, the generation in the
-// top bits (keys use at most 54 bits), so a search starts without clearing anything.
+// top bits (keys use at most 54 bits), so a search starts without clearing anything. Keys can
+// be taken out again (the search keeps only the positions a new one could meet), so the table
+// stays small enough for the cache.
 class KeySet {
  public:
   void Start() {
@@ -103,6 +105,31 @@ class KeySet {
   // their first slot.
   void Reserve(size_t extra) {
     while ((count_ + extra) * 4 > slots_.size()) Grow();
+  }
+
+  // Takes `key` out (when it is there), moving the keys after it in its run back so that every
+  // look-up still finds its key.
+  void Erase(uint64_t key) {
+    const uint64_t tagged = key | (generation_ << kGenerationShift);
+    size_t i = Hash(key) & mask_;
+    while (slots_[i] != tagged) {
+      if ((slots_[i] >> kGenerationShift) != generation_) return;  // not there
+      i = (i + 1) & mask_;
+    }
+    for (size_t j = i;;) {
+      j = (j + 1) & mask_;
+      const uint64_t s = slots_[j];
+      if ((s >> kGenerationShift) != generation_) break;
+      // A key whose first slot lies cyclically in (i, j] must stay where it is.
+      const size_t home = Hash(s & kKeyMask) & mask_;
+      const bool stays = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+      if (!stays) {
+        slots_[i] = s;
+        i = j;
+      }
+    }
+    slots_[i] = 0;  // generation 0 is never a search's
+    --count_;
   }
 
   // Inserts `key` (after Reserve made room for it); returns false when it was already there.
@@ -124,6 +151,7 @@ class KeySet {
  private:
   static constexpr int kGenerationShift = 54;
   static constexpr uint64_t kGenerationMask = (uint64_t{1} << (64 - kGenerationShift)) - 1;
+  static constexpr uint64_t kKeyMask = (uint64_t{1} << kGenerationShift) - 1;
 
   static size_t Hash(uint64_t key) {
     key ^= key >> 31;
@@ -141,7 +169,7 @@ class KeySet {
     Resize(old.size() * 2);
     for (uint64_t s : old) {
       if ((s >> kGenerationShift) != generation_) continue;
-      size_t i = Hash(s & ((uint64_t{1} << kGenerationShift) - 1)) & mask_;
+      size_t i = Hash(s & kKeyMask) & mask_;
       while ((slots_[i] >> kGenerationShift) == generation_) i = (i + 1) & mask_;
       slots_[i] = s;
     }
@@ -356,7 +384,17 @@ SolveResult Solver::Solve(const Board& board) {
     return result;
   }
   int64_t goal = WayOutFree(nodes[0].lanes, L.Along(start, 0)) ? 0 : -1;
+  // The search goes layer by layer (positions one move further each). Moves can be taken back,
+  // so a move out of layer d reaches layer d - 1, d or d + 1: only those three stay in the
+  // table. Layers: [before, at) the one before, [at, end) the one being expanded.
+  size_t before = 0, at = 0, end = 1;
   for (size_t head = 0; head < size && goal < 0; ++head) {
+    if (head == end) {
+      for (size_t i = before; i < at; ++i) m.table.Erase(nodes[i].key);
+      before = at;
+      at = end;
+      end = size;
+    }
     if (size + kMoveSlots > m.nodes.size()) {
       m.nodes.resize(m.nodes.size() * 2);
       nodes = m.nodes.data();
@@ -385,10 +423,10 @@ SolveResult Solver::Solve(const Board& board) {
   if (goal < 0) return result;
   const int mainAt = L.Along(nodes[goal].key, 0);
   if (mainAt != kMainExitColumn) result.hints.push_back({0, kMainExitColumn - mainAt});
-  for (uint32_t at = static_cast<uint32_t>(goal); at != 0; at = nodes[at].parent) {
-    const int block = static_cast<int>(nodes[at].moved);
+  for (uint32_t i = static_cast<uint32_t>(goal); i != 0; i = nodes[i].parent) {
+    const int block = static_cast<int>(nodes[i].moved);
     result.hints.push_back(
-        {block, L.Along(nodes[at].key, block) - L.Along(nodes[nodes[at].parent].key, block)});
+        {block, L.Along(nodes[i].key, block) - L.Along(nodes[nodes[i].parent].key, block)});
   }
   std::reverse(result.hints.begin(), result.hints.end());
   result.solvable = true;

@@ -3,7 +3,9 @@
 // cells, that bring the main block to the exit column (kMainExitColumn).
 //
 // The search packs a position into one 64-bit key (3 bits per block: its first cell along its
-// axis) and runs a breadth-first search with an open-addressing table of seen keys. Each
+// axis) and runs a breadth-first search with an open-addressing table of seen keys, which holds
+// only the last three layers of the search (moves can be taken back, so a new position can
+// only be one of those) and so stays small enough for the cache. Each
 // position carries its occupancy with one byte per row and per column, updated by the move
 // that reached it; a block's moves come from one table look-up on its row's or column's byte, and
 // the block that has just moved is not tried again (its moves lead back to known positions). The
