@@ -15,6 +15,7 @@
 #include "platform/main_thread.h"
 #include "platform/settings.h"
 #include "util/json_read.h"
+#include "util/file_write.h"
 
 namespace platform {
 
@@ -181,22 +182,10 @@ void RemoteConfig::SaveState() const {
   if (stateFile_.empty()) return;
   nlohmann::json j = nlohmann::json::object();
   for (auto& [k, v] : active_) j[k] = v;
-  std::string tmp = stateFile_ + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) {
-      eng::Log::Error("[RemoteConfig] cannot write '{}'; the active value is not kept", tmp);
-      return;
-    }
-    f << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (!f.flush()) {
-      eng::Log::Error("[RemoteConfig] cannot write '{}'; the active value is not kept", tmp);
-      return;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, stateFile_, ec);
-  if (ec) eng::Log::Error("[RemoteConfig] cannot replace '{}': {}", stateFile_, ec.message());
+  std::string why;
+  if (!util::WriteFileReplacing(
+          stateFile_, j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), &why))
+    eng::Log::Error("[RemoteConfig] {}; the active value is not kept", why);
 }
 
 double RemoteConfig::FetchTimeoutSeconds(uint64_t requestedMilliseconds) {

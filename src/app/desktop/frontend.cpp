@@ -25,6 +25,7 @@
 #include "platform/ad_network.h"
 #include "platform/key_bindings.h"
 #include "util/json_read.h"
+#include "util/file_write.h"
 
 namespace desktop {
 namespace {
@@ -131,15 +132,7 @@ bool SaveWindowState(const std::string& file, const WindowState& s) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
   // Written aside and moved over, so that a crash mid-write never leaves half a file.
-  const std::string tmp = file + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::trunc);
-    if (!f) return false;
-    f << j.dump(2) << "\n";
-    if (!f) return false;
-  }
-  std::filesystem::rename(tmp, file, ec);
-  return !ec;
+  return util::WriteFileReplacing(file, j.dump(2) + "\n");
 }
 
 Frontend::Frontend(DesktopOptions options) : options_(std::move(options)) {}

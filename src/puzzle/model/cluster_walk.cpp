@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "puzzle/model/solver.h"
+#include "util/file_write.h"
 
 namespace puzzle {
 
@@ -306,20 +307,10 @@ bool SaveProgress(const std::string& path, const std::string& fingerprint, const
     Put(&data, static_cast<uint8_t>((e.expanded ? 1 : 0) | (e.seed ? 2 : 0)));
     data.append(e.board.data(), e.board.size());
   }
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!out) {
-      if (error) *error = "cannot write the progress file " + temp;
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    if (error) *error = "cannot write the progress file " + path;
-    return false;
-  }
-  return true;
+  std::string why;
+  if (util::WriteFileReplacing(path, data, &why)) return true;
+  if (error) *error = "the progress file: " + why;
+  return false;
 }
 
 // A missing file is a fresh start; a file of other options or a damaged one is refused.

@@ -11,6 +11,7 @@
 
 #include "puzzle/model/solver.h"
 #include "util/json_read.h"
+#include "util/file_write.h"
 
 namespace puzzle {
 
@@ -260,20 +261,10 @@ bool SaveProgress(const std::string& path, const std::string& fingerprint, const
   j["open"] = BoardsJson(pr.open);
   // Written beside and renamed over, so that a run stopped while writing leaves the last
   // whole file.
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << j.dump() << "\n";
-    if (!out) {
-      if (error) *error = "cannot write the progress file " + temp;
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    if (error) *error = "cannot write the progress file " + path;
-    return false;
-  }
-  return true;
+  std::string why;
+  if (util::WriteFileReplacing(path, j.dump() + "\n", &why)) return true;
+  if (error) *error = "the progress file: " + why;
+  return false;
 }
 
 bool ReadBoards(const nlohmann::json& a, std::vector<std::pair<int, std::string>>* out) {
