@@ -205,6 +205,28 @@ class DesktopModel : public ::testing::Test {
   }
   // Points of car 1 (content/cars.json: 1.94 x 1.17 x 4.48 about (0, 0.83, 0)) in its frame.
   glm::vec3 World(glm::vec3 local) const { return glm::vec3(g_view.car * glm::vec4(local, 1)); }
+  // The car's paint on its door and rear wing, glass in its side windows, and a tyre's
+  // sidewall below the rim of the wheel the view recorded.
+  void ExpectWindowsPaintAndTyres(const Picture& pic) const {
+    const glm::vec3 right = glm::vec3(g_view.car[0]), up = glm::vec3(g_view.car[1]);
+    struct Probe {
+      const char* what;
+      glm::vec3 world;
+      Seen want;
+    };
+    const Probe probes[] = {
+        {"door", World({0.95f, 0.6f, 0.1f}), Seen::Paint},
+        {"rear wing", World({0.95f, 0.6f, -1.9f}), Seen::Paint},
+        {"side window", World({0.8f, 1.1f, -0.2f}), Seen::Glass},
+        {"rear side window", World({0.8f, 1.1f, -0.7f}), Seen::Glass},
+        {"tyre below the rim", g_view.wheel + right * 0.14f - up * 0.28f, Seen::Tyre},
+    };
+    for (const Probe& p : probes) {
+      std::string where;
+      EXPECT_EQ(Name(pic.At(p.world, &where)), std::string(Name(p.want)))
+          << p.what << " at " << where;
+    }
+  }
   fs::path shotDir_;
 };
 
@@ -213,25 +235,7 @@ TEST_F(DesktopModel, AGameplayCarShowsItsWindowsPaintAndTyres) {
   Picture pic = Shoot();
   ASSERT_FALSE(pic.px.empty());
   ASSERT_TRUE(g_view.hasWheel) << "the car has no Wheel_RR node";
-  const glm::vec3 right = glm::vec3(g_view.car[0]), up = glm::vec3(g_view.car[1]);
-  struct Probe {
-    const char* what;
-    glm::vec3 world;
-    Seen want;
-  };
-  const Probe probes[] = {
-      {"door", World({0.95f, 0.6f, 0.1f}), Seen::Paint},
-      {"rear wing", World({0.95f, 0.6f, -1.9f}), Seen::Paint},
-      {"side window", World({0.8f, 1.1f, -0.2f}), Seen::Glass},
-      {"rear side window", World({0.8f, 1.1f, -0.7f}), Seen::Glass},
-      // The rear right tyre's sidewall below its rim, where the kit put the wheel.
-      {"tyre below the rim", g_view.wheel + right * 0.14f - up * 0.28f, Seen::Tyre},
-  };
-  for (const Probe& p : probes) {
-    std::string where;
-    EXPECT_EQ(Name(pic.At(p.world, &where)), std::string(Name(p.want)))
-        << p.what << " at " << where;
-  }
+  ExpectWindowsPaintAndTyres(pic);
 }
 
 // The brake lamps glow (drawn in their emissive red, unlit) only while they are on; off, the
@@ -284,24 +288,7 @@ TEST_F(DesktopModel, TheTurntableShowsTheCarsModel) {
   Picture pic = Load(png, g_view);
   ASSERT_FALSE(pic.px.empty());
   ASSERT_TRUE(g_view.hasWheel) << "the turntable's car has no Wheel_FR: it is not its model";
-  const glm::vec3 right = glm::vec3(g_view.car[0]), up = glm::vec3(g_view.car[1]);
-  struct Probe {
-    const char* what;
-    glm::vec3 world;
-    Seen want;
-  };
-  const Probe probes[] = {
-      {"door", World({0.95f, 0.6f, 0.1f}), Seen::Paint},
-      {"rear wing", World({0.95f, 0.6f, -1.9f}), Seen::Paint},
-      {"side window", World({0.8f, 1.1f, -0.2f}), Seen::Glass},
-      {"rear side window", World({0.8f, 1.1f, -0.7f}), Seen::Glass},
-      {"tyre below the rim", g_view.wheel + right * 0.14f - up * 0.28f, Seen::Tyre},
-  };
-  for (const Probe& p : probes) {
-    std::string where;
-    EXPECT_EQ(Name(pic.At(p.world, &where)), std::string(Name(p.want)))
-        << p.what << " at " << where;
-  }
+  ExpectWindowsPaintAndTyres(pic);
 }
 
 TEST_F(DesktopModel, ABrokenModelFileDrawsTheStandInBoxAndTheLevelPlays) {
