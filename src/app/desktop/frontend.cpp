@@ -586,7 +586,9 @@ bool Frontend::Typing(const SDL_Event& e) {
     return true;
   }
   if (e.type != SDL_KEYDOWN) return false;  // a release still reaches the game
-  if (e.key.keysym.sym == SDLK_BACKSPACE) entry->EraseLast();
+  const SDL_Keycode code = e.key.keysym.sym;
+  if (code >= SDLK_F1 && code <= SDLK_F12) return false;  // the window's own (F3, F5) still work
+  if (code == SDLK_BACKSPACE) entry->EraseLast();
   return true;
 }
 
