@@ -1,27 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 #include "util/file_write.h"
 
 namespace {
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::ReadFile;
 
 TEST(WriteFileReplacing, ReplacesTheFileWholeAndLeavesNoTemporary) {
   test_support::TempDir dir;
   const std::string path = dir.File("state.json");
   ASSERT_TRUE(util::WriteFileReplacing(path, "first, and longer"));
   ASSERT_TRUE(util::WriteFileReplacing(path, std::string("sec\0nd", 6)));
-  EXPECT_EQ(Read(path), std::string("sec\0nd", 6));
+  EXPECT_EQ(ReadFile(path), std::string("sec\0nd", 6));
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
